@@ -1,0 +1,178 @@
+#include "cache/feature_cache.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "cache/path_utf8.h"
+
+namespace imagotwin {
+
+namespace {
+
+constexpr char kMagic[4] = {'D', 'F', 'C', '1'};
+
+// Reads from a file whose total length is known, so that a length field can
+// be checked against the bytes that remain before anything is allocated.
+class Reader {
+public:
+    Reader(std::filebuf& buf, uint64_t total) : buf_(buf), remaining_(total) {}
+
+    bool bytes(void* dst, uint64_t n) {
+        if (n > remaining_) return false;
+        if (n == 0) return true;
+        if (buf_.sgetn(static_cast<char*>(dst), std::streamsize(n)) != std::streamsize(n))
+            return false;
+        remaining_ -= n;
+        return true;
+    }
+    template <typename T>
+    bool number(T& v) {
+        uint8_t b[sizeof(T)];
+        if (!bytes(b, sizeof(T))) return false;
+        using U = std::make_unsigned_t<T>;
+        U u = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) u |= U(b[i]) << (8 * i);
+        v = T(u);
+        return true;
+    }
+    uint64_t remaining() const { return remaining_; }
+
+private:
+    std::filebuf& buf_;
+    uint64_t remaining_;
+};
+
+template <typename T>
+void putNumber(std::string& out, T v) {
+    using U = std::make_unsigned_t<T>;
+    U u = U(v);
+    for (size_t i = 0; i < sizeof(T); ++i) out.push_back(char(uint8_t(u >> (8 * i))));
+}
+
+}  // namespace
+
+bool FeatureCache::load(const std::filesystem::path& file) {
+    entries_.clear();
+    std::error_code ec;
+    const uint64_t total = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    std::filebuf buf;
+    if (!buf.open(file, std::ios::in | std::ios::binary)) return false;
+    Reader in(buf, total);
+
+    char magic[4];
+    uint32_t count = 0;
+    if (!in.bytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0 || !in.number(count))
+        return false;
+
+    bool ok = true;
+    for (uint32_t i = 0; i < count && ok; ++i) {
+        uint32_t keyLength = 0;
+        ok = in.number(keyLength) && keyLength <= kMaxKeyLength && keyLength <= in.remaining();
+        std::string key;
+        CacheEntry e;
+        uint32_t featureLength = 0;
+        if (ok) {
+            key.resize(keyLength);
+            ok = in.bytes(key.data(), keyLength) && in.number(e.size) && in.number(e.mtime) &&
+                 in.number(e.width) && in.number(e.height) && in.number(featureLength) &&
+                 featureLength <= kMaxFeatureLength && featureLength <= in.remaining();
+        }
+        if (ok) {
+            e.features.resize(featureLength);
+            ok = in.bytes(e.features.data(), featureLength);
+        }
+        if (ok) entries_.try_emplace(std::move(key), std::move(e));
+    }
+    if (!ok) entries_.clear();
+    return ok;
+}
+
+const CacheEntry* FeatureCache::find(std::string_view key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+const CacheEntry* FeatureCache::lookup(std::string_view key, uint64_t size, int64_t mtime) const {
+    const CacheEntry* e = find(key);
+    return e && e->size == size && e->mtime == mtime ? e : nullptr;
+}
+
+void FeatureCache::insert(std::string key, CacheEntry entry) {
+    entries_.insert_or_assign(std::move(key), std::move(entry));
+}
+
+size_t FeatureCache::prune() {
+    size_t removed = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const size_t bar = it->first.find('|');
+        bool keep = false;
+        if (bar != std::string::npos) {
+            std::error_code ec;
+            keep = std::filesystem::exists(pathFromUtf8(std::string_view(it->first).substr(bar + 1)), ec) &&
+                   !ec;
+        }
+        if (keep) {
+            ++it;
+        } else {
+            it = entries_.erase(it);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+bool FeatureCache::save(const std::filesystem::path& file) const {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+
+    std::filesystem::path tmp = file;
+    tmp += ".tmp";
+    std::ofstream out(tmp, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+
+    uint64_t count = 0;
+    for (const auto& [key, e] : entries_)
+        if (key.size() <= kMaxKeyLength && e.features.size() <= kMaxFeatureLength) ++count;
+    if (count > std::numeric_limits<uint32_t>::max()) return false;
+
+    std::string head(kMagic, 4);
+    putNumber(head, uint32_t(count));
+    out.write(head.data(), std::streamsize(head.size()));
+    std::string rec;
+    for (const auto& [key, e] : entries_) {
+        if (key.size() > kMaxKeyLength || e.features.size() > kMaxFeatureLength) continue;
+        rec.clear();
+        putNumber(rec, uint32_t(key.size()));
+        rec += key;
+        putNumber(rec, e.size);
+        putNumber(rec, e.mtime);
+        putNumber(rec, e.width);
+        putNumber(rec, e.height);
+        putNumber(rec, uint32_t(e.features.size()));
+        out.write(rec.data(), std::streamsize(rec.size()));
+        out.write(reinterpret_cast<const char*>(e.features.data()), std::streamsize(e.features.size()));
+    }
+    out.flush();
+    const bool written = bool(out);
+    out.close();
+    if (!written || out.fail()) return false;
+
+    std::filesystem::rename(tmp, file, ec);
+    if (!ec) return true;
+    // Some file systems refuse to rename over an existing file.
+    std::filesystem::remove(file, ec);
+    std::filesystem::rename(tmp, file, ec);
+    return !ec;
+}
+
+bool clearCacheFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return !ec;
+}
+
+}  // namespace imagotwin
