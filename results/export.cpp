@@ -1,0 +1,231 @@
+#include "results/export.h"
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+namespace imagotwin {
+
+ExportSnapshot makeExportSnapshot(const SearchResult& result, const ResultViewState& state) {
+    ExportSnapshot snap;
+    snap.algorithm = result.algorithm;
+    snap.threshold = result.threshold;
+    snap.files = result.files;
+    for (const auto& group : result.groups) {
+        std::vector<GroupMember> kept;
+        for (const GroupMember& m : group)
+            if (!state.isRemoved(m.index)) kept.push_back(m);
+        if (kept.size() >= 2) snap.groups.push_back(std::move(kept));
+    }
+    return snap;
+}
+
+std::string formatPercent(float value) {
+    // std::to_chars rounds the exact binary value (ties to even) the same way
+    // in every C library; printf does not on the old Windows runtime.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, double(value), std::chars_format::fixed, 1);
+    if (r.ec != std::errc()) return "0.0";
+    return std::string(buf, r.ptr);
+}
+
+std::string pathUtf8(const std::filesystem::path& path) {
+#ifdef _WIN32
+    // Converted by hand: the library conversion throws on a lone surrogate,
+    // which a Windows file name may hold; that unit becomes U+FFFD instead.
+    const std::wstring& w = path.native();
+    std::string out;
+    out.reserve(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+        uint32_t c = uint16_t(w[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && uint16_t(w[i + 1]) >= 0xDC00 &&
+            uint16_t(w[i + 1]) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint16_t(w[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+#else
+    return path.native();
+#endif
+}
+
+std::string fileNameUtf8(const std::filesystem::path& path) {
+    const std::string s = pathUtf8(path);
+#ifdef _WIN32
+    const size_t cut = s.find_last_of("\\/");
+#else
+    const size_t cut = s.find_last_of('/');
+#endif
+    return cut == std::string::npos ? s : s.substr(cut + 1);
+}
+
+bool exportWantsJson(const std::filesystem::path& chosen) {
+    const std::string name = fileNameUtf8(chosen);
+    if (name == "." || name == "..") return false;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".json";
+}
+
+namespace {
+
+void appendJsonEscaped(std::string& out, const std::string& s) {
+    static const char hex[] = "0123456789abcdef";
+    for (char ch : s) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        switch (b) {
+        case 0x22: out += "\\\""; break;
+        case 0x5C: out += "\\\\"; break;
+        case 0x0A: out += "\\n"; break;
+        case 0x0D: out += "\\r"; break;
+        case 0x09: out += "\\t"; break;
+        default:
+            if (b < 0x20) {
+                out += "\\u00";
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+}
+
+template <typename Int>
+void appendInt(std::string& out, Int v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// A member whose index lies outside the file list cannot come from the engine;
+// it is written with an empty record rather than read out of bounds.
+const ResultFile& fileOf(const ExportSnapshot& snap, const GroupMember& m) {
+    static const ResultFile none;
+    return m.index < snap.files.size() ? snap.files[m.index] : none;
+}
+
+bool writeWhole(const std::filesystem::path& target, const std::string& bytes, std::string& error) {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        error = kExportOpenError;
+        return false;
+    }
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    const bool ok = bool(out);
+    out.close();
+    if (!ok || out.fail()) {
+        error = kExportWriteError;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string jsonExportText(const ExportSnapshot& snap) {
+    std::string out;
+    out += "{\n  \"algorithm\": \"";
+    appendJsonEscaped(out, snap.algorithm);
+    out += "\",\n  \"threshold\": ";
+    out += formatPercent(snap.threshold);
+    out += ",\n  \"filesScanned\": ";
+    appendInt(out, uint64_t(snap.files.size()));
+    out += ",\n  \"groups\": [";
+    for (size_t g = 0; g < snap.groups.size(); ++g) {
+        if (g > 0) out += ',';
+        out += "\n    {\n      \"id\": ";
+        appendInt(out, uint64_t(g + 1));
+        out += ",\n      \"files\": [";
+        const auto& group = snap.groups[g];
+        for (size_t k = 0; k < group.size(); ++k) {
+            const ResultFile& f = fileOf(snap, group[k]);
+            if (k > 0) out += ',';
+            out += "\n        {\"path\": \"";
+            appendJsonEscaped(out, pathUtf8(f.path));
+            out += "\", \"size\": ";
+            appendInt(out, f.size);
+            out += ", \"width\": ";
+            appendInt(out, f.width);
+            out += ", \"height\": ";
+            appendInt(out, f.height);
+            out += ", \"similarity\": ";
+            out += formatPercent(group[k].similarity);
+            out += '}';
+        }
+        out += "\n      ]\n    }";
+    }
+    out += "\n  ]\n}\n";
+    return out;
+}
+
+std::string csvExportText(const ExportSnapshot& snap) {
+    std::string out = "\xEF\xBB\xBFgroup,similarity,size,width,height,path\r\n";
+    for (size_t g = 0; g < snap.groups.size(); ++g) {
+        for (const GroupMember& m : snap.groups[g]) {
+            const ResultFile& f = fileOf(snap, m);
+            appendInt(out, uint64_t(g + 1));
+            out += ',';
+            out += formatPercent(m.similarity);
+            out += ',';
+            appendInt(out, f.size);
+            out += ',';
+            appendInt(out, f.width);
+            out += ',';
+            appendInt(out, f.height);
+            out += ",\"";
+            for (char ch : pathUtf8(f.path)) {
+                if (ch == '"') out += '"';
+                out += ch;
+            }
+            out += "\"\r\n";
+        }
+    }
+    return out;
+}
+
+bool WriteJsonExport(const std::filesystem::path& target, const ExportSnapshot& snapshot,
+                     std::string& error) {
+    return writeWhole(target, jsonExportText(snapshot), error);
+}
+
+bool WriteCsvExport(const std::filesystem::path& target, const ExportSnapshot& snapshot,
+                    std::string& error) {
+    return writeWhole(target, csvExportText(snapshot), error);
+}
+
+bool writeFileNameList(const std::filesystem::path& target, const SearchResult& result,
+                       const ResultViewState& state, const std::vector<size_t>& displayRows) {
+    std::string bytes = "\xEF\xBB\xBF";
+    for (size_t i : displayRows) {
+        if (i >= result.files.size() || !state.isTicked(i) || state.isRemoved(i)) continue;
+        bytes += fileNameUtf8(result.files[i].path);
+        bytes += "\r\n";
+    }
+    std::string error;
+    return writeWhole(target, bytes, error);
+}
+
+}  // namespace imagotwin
