@@ -1,0 +1,26 @@
+#include "engine/cache_tag.h"
+
+#include "cache/path_utf8.h"
+#include "methods/algorithm.h"
+
+namespace imagotwin {
+
+std::string methodTag(const SearchRequest& request) {
+    if (request.algo == "exact") return "sha256";
+    std::string tag = request.algo == "hash" ? "dhash" : request.algo;
+    if (isHashMethodKey(request.algo)) {
+        tag += ":" + std::to_string(request.hashSize);
+        if (request.variants >= 2) tag += ":v" + std::to_string(request.variants);
+    }
+    tag += request.algo == "ssim" || request.algo == "mssim" ? "@v3" : "@v2";
+    return tag;
+}
+
+std::string cacheKey(const std::string& tag, const std::filesystem::path& path) {
+    std::string key = tag;
+    key += '|';
+    key += pathToUtf8(path);
+    return key;
+}
+
+}  // namespace imagotwin

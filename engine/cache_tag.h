@@ -1,0 +1,21 @@
+// The feature cache's view of a search: which method configuration an entry
+// belongs to (the tag) and the key of one file under it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/search_types.h"
+
+namespace imagotwin {
+
+// "sha256" in exact mode; else the method key ("hash" written as "dhash"),
+// for bit hashes ":<hashSize>" and, with 2 or more variants, ":v<variants>",
+// then "@v3" for "ssim"/"mssim" and "@v2" for everything else.
+// Examples: dhash:16@v2, phash:16:v8@v2, ssim@v3, mse@v2.
+std::string methodTag(const SearchRequest& request);
+
+// tag + "|" + the path as UTF-8, exactly as discovery produced it.
+std::string cacheKey(const std::string& tag, const std::filesystem::path& path);
+
+}  // namespace imagotwin
