@@ -1,0 +1,193 @@
+#include "cli/run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cache/feature_cache.h"
+#include "cli/options.h"
+#include "cli/progress.h"
+#include "engine/pipeline.h"
+#include "results/export.h"
+#include "results/file_ops.h"
+#include "results/view_state.h"
+
+#ifndef IMAGOTWIN_VERSION
+#define IMAGOTWIN_VERSION "0.0.0"
+#endif
+
+namespace imagotwin::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kProgram = "imagotwin-cli: ";
+
+std::string plural(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void printSummary(std::ostream& out, const SearchResult& r) {
+    out << r.algorithm << ", threshold " << formatPercent(r.threshold) << "%\n";
+    out << plural(r.filesFound, "file", "files") << " found: " << r.files.size() << " compared, "
+        << r.unreadable << " unreadable, " << r.singleColourSkipped << " single-colour skipped, "
+        << r.fromCache << " from cache\n";
+    uint64_t inGroups = 0;
+    for (const auto& g : r.groups) inGroups += g.size();
+    if (r.groups.empty())
+        out << "No duplicates found.\n";
+    else
+        out << plural(r.groups.size(), "group", "groups") << " with "
+            << plural(inGroups, "file", "files") << "\n";
+}
+
+void printGroups(std::ostream& out, const SearchResult& r, const ResultViewState& state,
+                 bool marks) {
+    for (size_t g = 0; g < r.groups.size(); ++g) {
+        out << "\nGroup " << g + 1 << " (" << plural(r.groups[g].size(), "file", "files") << ")\n";
+        for (size_t k = 0; k < r.groups[g].size(); ++k) {
+            const GroupMember& m = r.groups[g][k];
+            if (m.index >= r.files.size()) continue;
+            const ResultFile& f = r.files[m.index];
+            char line[128];
+            const std::string similarity = k == 0 ? "reference" : formatPercent(m.similarity) + "%";
+            const std::string dims = std::to_string(f.width) + "x" + std::to_string(f.height);
+            std::snprintf(line, sizeof line, "%s%9s  %12llu B  %11s  ",
+                          marks ? (state.isTicked(m.index) ? "  [x] " : "  [ ] ") : "  ",
+                          similarity.c_str(), static_cast<unsigned long long>(f.size), dims.c_str());
+            out << line << pathUtf8(f.path) << "\n";
+        }
+    }
+}
+
+void printTimings(std::ostream& err, const ProgressMonitor& p, const SearchResult& r) {
+    char line[256];
+    const double total = p.secondsTotal();
+    if (!p.sawAnalysis()) {
+        std::snprintf(line, sizeof line, "Timings: total %.3f s\n", total);
+        err << line;
+        return;
+    }
+    const double first = p.secondsToFirstAnalysis();
+    const double last = p.secondsToLastAnalysis();
+    const double analysed = double(r.filesFound);
+    std::snprintf(line, sizeof line,
+                  "Timings: analysis %.3f s (%.1f files/s), comparison and grouping %.3f s, "
+                  "total %.3f s (%.1f files/s)\n",
+                  last, last > 0 ? analysed / last : 0.0, total - last, total,
+                  total > 0 ? analysed / total : 0.0);
+    err << line;
+    std::snprintf(line, sizeof line, "         first file analysed after %.3f s (discovery, cache load)\n",
+                  first);
+    err << line;
+}
+
+}  // namespace
+
+int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
+    ParseOutcome parsed = parseCommandLine(args);
+    if (!parsed.error.empty()) {
+        env.err << kProgram << parsed.error << "\n";
+        return kExitUsage;
+    }
+    if (parsed.showHelp) {
+        env.out << helpText();
+        return kExitOk;
+    }
+    if (parsed.showVersion) {
+        env.out << "imagotwin-cli " << IMAGOTWIN_VERSION << "\n";
+        return kExitOk;
+    }
+    CliOptions& o = parsed.options;
+    std::error_code ec;
+    if (o.action == FileAction::MoveTo && !fs::is_directory(o.moveTo, ec)) {
+        env.err << kProgram << "--move-to: no such folder: " << pathUtf8(o.moveTo) << "\n";
+        return kExitUsage;
+    }
+    for (const fs::path& folder : o.request.folders)
+        if (!fs::is_directory(folder, ec))
+            env.err << kProgram << "warning: not a folder, nothing found there: " << pathUtf8(folder)
+                    << "\n";
+    if (o.useDefaultCache) o.request.cachePath = defaultCachePath();
+
+    static const std::atomic<bool> neverCancelled{false};
+    ProgressMonitor progress(env.err, env.stderrIsTerminal && !o.quiet);
+    const ProgressSink sink = [&progress](const char* key, uint64_t done, uint64_t total) {
+        progress.report(key, done, total);
+    };
+    SearchResult result = runSearch(o.request, sink, env.cancel ? *env.cancel : neverCancelled);
+    progress.stop();
+
+    if (!result.error.empty()) {
+        env.err << kProgram << result.error << "\n";
+        return kExitUsage;
+    }
+    if (o.timings) printTimings(env.err, progress, result);
+    if (result.cancelled) {
+        env.err << kProgram << "search cancelled after " << plural(result.filesFound, "file", "files")
+                << " were found; nothing was exported or changed\n";
+        return kExitCancelled;
+    }
+
+    ResultViewState state(result.files.size());
+    if (o.autoSelect) autoSelect(result, state);
+    const DisplayRows rows = storedOrderRows(result, state);
+
+    if (o.listSelected) {
+        for (size_t i : actionTargets(rows.files, state)) env.out << pathUtf8(result.files[i].path) << "\n";
+    } else if (!o.quiet) {
+        printSummary(env.out, result);
+        printGroups(env.out, result, state, o.autoSelect);
+    }
+    env.out.flush();
+
+    int status = kExitOk;
+    // The exports record what the search found, before any file is touched.
+    const ExportSnapshot snapshot = makeExportSnapshot(result, state);
+    const std::pair<const std::optional<fs::path>*, bool> exports[] = {{&o.jsonPath, true},
+                                                                       {&o.csvPath, false}};
+    for (const auto& [target, json] : exports) {
+        if (!*target) continue;
+        std::string error;
+        const bool ok = json ? WriteJsonExport(**target, snapshot, error)
+                             : WriteCsvExport(**target, snapshot, error);
+        if (!ok) {
+            env.err << kProgram << pathUtf8(**target) << ": " << error << "\n";
+            status = kExitIncomplete;
+        }
+    }
+
+    if (o.action != FileAction::None) {
+        const std::vector<size_t> targets = actionTargets(rows.files, state);
+        if (const auto g = firstGroupWithAllTicked(result, state)) {
+            env.err << kProgram << "every copy in group " << *g + 1
+                    << " is ticked; nothing was changed\n";
+            return kExitIncomplete;
+        }
+        if (targets.empty()) {
+            if (!o.quiet) env.out << "No file is ticked; nothing to move.\n";
+            return status;
+        }
+        ActionReport report;
+        if (o.action == FileAction::MoveTo) {
+            report = runFileAction(result, state, targets,
+                                   [&](const fs::path& p) { return moveFileToFolder(p, o.moveTo); });
+        } else {
+            report = runFileAction(result, state, targets, [](const fs::path& p) { return recycleFile(p); });
+        }
+        if (!o.quiet) {
+            env.out << plural(report.succeeded, "file", "files")
+                    << (o.action == FileAction::MoveTo ? " moved to " + pathUtf8(o.moveTo)
+                                                       : std::string(" moved to the trash"))
+                    << ".\n";
+        }
+        if (report.failed > 0) {
+            env.err << report.succeeded << " succeeded, " << report.failed << " failed:"
+                    << report.failureLines << "\n";
+            status = kExitIncomplete;
+        }
+    }
+    return status;
+}
+
+}  // namespace imagotwin::cli

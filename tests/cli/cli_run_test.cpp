@@ -1,0 +1,184 @@
+#include "cli/run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "results/temp_folder.h"
+
+namespace imagotwin::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+// A 64 x 48 24-bit BMP of random 8 x 8 grey blocks; each seed gives a picture
+// that no hash mistakes for another seed's. 54 + 64 * 3 * 48 = 9270 bytes.
+std::string blockBmp(uint32_t seed) {
+    const int w = 64, h = 48;
+    std::string b(54, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + w * 3 * h);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    uint8_t cells[6][8];
+    uint32_t s = seed * 2654435761u + 1;
+    for (auto& row : cells)
+        for (uint8_t& c : row) {
+            s = s * 1664525u + 1013904223u;
+            c = uint8_t(s >> 24);
+        }
+    for (int y = h - 1; y >= 0; --y)  // bottom row first
+        for (int x = 0; x < w; ++x) b.append(3, char(cells[y / 8][x / 8]));
+    return b;
+}
+
+class CliRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = fs::current_path();
+        fs::current_path(tmp_.path());
+        // Names sort a-copy, a, b, c-copy, c: the copies become the references.
+        writeFile("pics/a.bmp", blockBmp(1));
+        writeFile("pics/a-copy.bmp", blockBmp(1));
+        writeFile("pics/b.bmp", blockBmp(2));
+        writeFile("pics/c.bmp", blockBmp(3));
+        writeFile("pics/c-copy.bmp", blockBmp(3));
+        writeFile("pics/notes.txt", "not an image");
+    }
+    void TearDown() override { fs::current_path(saved_); }
+
+    int run(std::vector<std::string> args) {
+        std::vector<fs::path> paths;
+        for (const std::string& a : args) paths.emplace_back(a);
+        out_.str("");
+        err_.str("");
+        CliEnvironment env{out_, err_, false, &cancel_};
+        return runCli(paths, env);
+    }
+
+    TempFolder tmp_;
+    fs::path saved_;
+    std::ostringstream out_, err_;
+    std::atomic<bool> cancel_{false};
+};
+
+std::string groupsJson(const char* algorithm, const char* threshold) {
+    const char* member = "\n        {\"path\": \"pics/%s\", \"size\": 9270, \"width\": 64, \"height\": 48, "
+                         "\"similarity\": 100.0}";
+    auto m = [&](const char* name) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, member, name);
+        return std::string(buf);
+    };
+    return std::string("{\n  \"algorithm\": \"") + algorithm + "\",\n  \"threshold\": " + threshold +
+           ",\n  \"filesScanned\": 5,\n  \"groups\": [" +
+           "\n    {\n      \"id\": 1,\n      \"files\": [" + m("a-copy.bmp") + "," + m("a.bmp") +
+           "\n      ]\n    }," +
+           "\n    {\n      \"id\": 2,\n      \"files\": [" + m("c-copy.bmp") + "," + m("c.bmp") +
+           "\n      ]\n    }" + "\n  ]\n}\n";
+}
+
+TEST_F(CliRun, SimilarAndExactSearchesWriteTheExportsByteForByte) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--no-cache", "--json", "out.json", "--csv", "out.csv", "pics/"},
+         groupsJson("dHash (Difference Hash)", "90.0")},
+        {{"--exact", "--cache", "feat.cache", "--json", "out.json", "--csv", "out.csv", "pics/"},
+         groupsJson("Exakt (SHA-256)", "100.0")},
+        {{"--method", "mse", "--threshold", "99", "--no-cache", "--json", "out.json", "--csv", "out.csv",
+          "pics/"},
+         groupsJson("Mean Squared Error", "99.0")},
+    };
+    for (const auto& [args, json] : cases) {
+        ASSERT_EQ(run(args), kExitOk) << args[0] << "\n" << err_.str();
+        EXPECT_EQ(readFile("out.json"), json) << args[0];
+        EXPECT_EQ(readFile("out.csv"),
+                  "\xEF\xBB\xBFgroup,similarity,size,width,height,path\r\n"
+                  "1,100.0,9270,64,48,\"pics/a-copy.bmp\"\r\n"
+                  "1,100.0,9270,64,48,\"pics/a.bmp\"\r\n"
+                  "2,100.0,9270,64,48,\"pics/c-copy.bmp\"\r\n"
+                  "2,100.0,9270,64,48,\"pics/c.bmp\"\r\n")
+            << args[0];
+        EXPECT_NE(out_.str().find("2 groups with 4 files"), std::string::npos) << out_.str();
+        EXPECT_NE(out_.str().find("5 files found: 5 compared"), std::string::npos) << out_.str();
+        EXPECT_NE(out_.str().find("reference          9270 B        64x48  pics/a-copy.bmp\n"),
+                  std::string::npos)
+            << out_.str();
+    }
+    EXPECT_TRUE(fs::exists("feat.cache")) << "--cache FILE is written";
+}
+
+TEST_F(CliRun, AutoSelectListsTheCopiesToTickAndQuietPrintsNothingElse) {
+    ASSERT_EQ(run({"--no-cache", "--auto-select", "--list-selected", "pics/"}), kExitOk) << err_.str();
+    EXPECT_EQ(out_.str(), "pics/a.bmp\npics/c.bmp\n");
+
+    ASSERT_EQ(run({"--no-cache", "--quiet", "--auto-select", "pics/"}), kExitOk);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "");
+
+    ASSERT_EQ(run({"--no-cache", "--auto-select", "pics/"}), kExitOk);
+    EXPECT_NE(out_.str().find("  [ ]  reference"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("  [x]     100.0%"), std::string::npos) << out_.str();
+}
+
+TEST_F(CliRun, MoveKeepsOneCopyPerGroupAndRenamesCollisions) {
+    writeFile("dupes/a.bmp", "older file of the same name");
+    ASSERT_EQ(run({"--no-cache", "--auto-select", "--move-to", "dupes", "--yes", "pics/"}), kExitOk)
+        << err_.str();
+    EXPECT_NE(out_.str().find("2 files moved to dupes."), std::string::npos) << out_.str();
+    EXPECT_EQ(readFile("dupes/a.bmp"), "older file of the same name");
+    EXPECT_EQ(readFile("dupes/a_2.bmp"), blockBmp(1));
+    EXPECT_EQ(readFile("dupes/c.bmp"), blockBmp(3));
+    EXPECT_TRUE(fs::exists("pics/a-copy.bmp"));
+    EXPECT_TRUE(fs::exists("pics/c-copy.bmp"));
+    EXPECT_FALSE(fs::exists("pics/a.bmp"));
+
+    // Nothing left to group: a second run moves nothing.
+    ASSERT_EQ(run({"--no-cache", "--auto-select", "--move-to", "dupes", "--yes", "pics/"}), kExitOk);
+    EXPECT_NE(out_.str().find("No file is ticked"), std::string::npos) << out_.str();
+}
+
+TEST_F(CliRun, UsageErrorsExitWithTwoAndOneLine) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{}, "imagotwin-cli: no folder given: name at least one folder to search (see --help)\n"},
+        {{"--bogus", "pics"}, "imagotwin-cli: unknown option --bogus (see --help)\n"},
+        {{"--hash-size", "x", "pics"}, "imagotwin-cli: --hash-size wants a whole number from 8 to 64, not \"x\"\n"},
+        {{"--method", "Hash", "--no-cache", "pics"}, "imagotwin-cli: Unknown algorithm: Hash\n"},
+        {{"--auto-select", "--move-to", "nowhere", "--yes", "pics"},
+         "imagotwin-cli: --move-to: no such folder: nowhere\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        EXPECT_EQ(run(args), kExitUsage) << message;
+        EXPECT_EQ(err_.str(), message);
+        EXPECT_EQ(out_.str(), "") << message;
+    }
+    EXPECT_EQ(run({"--help"}), kExitOk);
+    EXPECT_EQ(out_.str().rfind("Usage: imagotwin-cli [options] FOLDER...", 0), 0u);
+}
+
+TEST_F(CliRun, CancelledSearchExitsWithOneAndWritesNoExport) {
+    cancel_ = true;
+    EXPECT_EQ(run({"--no-cache", "--json", "out.json", "pics/"}), kExitCancelled);
+    EXPECT_FALSE(fs::exists("out.json"));
+    EXPECT_NE(err_.str().find("search cancelled"), std::string::npos) << err_.str();
+}
+
+TEST_F(CliRun, ExportFailureIsReportedWithItsTextAndExitThree) {
+    ASSERT_EQ(run({"--no-cache", "--json", "no/such/dir/out.json", "pics/"}), kExitIncomplete);
+    EXPECT_NE(err_.str().find("imagotwin-cli: no/such/dir/out.json: File cannot be written\n"),
+              std::string::npos)
+        << err_.str();
+}
+
+}  // namespace
+}  // namespace imagotwin::cli
