@@ -127,8 +127,8 @@ TEST_F(CliRun, AutoSelectListsTheCopiesToTickAndQuietPrintsNothingElse) {
     EXPECT_EQ(err_.str(), "");
 
     ASSERT_EQ(run({"--no-cache", "--auto-select", "pics/"}), kExitOk);
-    EXPECT_NE(out_.str().find("  [ ]  reference"), std::string::npos) << out_.str();
-    EXPECT_NE(out_.str().find("  [x]     100.0%"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("  [ ] reference          9270 B        64x48  pics/a-copy.bmp\n"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("  [x]    100.0%          9270 B        64x48  pics/a.bmp\n"), std::string::npos) << out_.str();
 }
 
 TEST_F(CliRun, MoveKeepsOneCopyPerGroupAndRenamesCollisions) {
