@@ -16,6 +16,7 @@ struct Raster {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;  // width * height * 3, top row first
     uint8_t* at(int x, int y) { return &rgb[(size_t(y) * width + x) * 3]; }
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
 };
 
 inline std::string bmpBytes(const Raster& r) {
