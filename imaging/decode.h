@@ -7,8 +7,25 @@
 //       use(img.width, img.height, img.pixels);   // longer side <= 512
 //
 // Windows decodes through WIC (one factory per thread), Linux through its own
-// codec layer; both fall back to stb_image. Every function returns false on
-// unreadable or damaged input and never throws.
+// codec layer (libjpeg-turbo, libpng, giflib, libtiff, libwebp, libheif); both
+// fall back to stb_image. Every function returns false on unreadable or damaged
+// input and never throws.
+//
+// Output layout: grey images are one byte per pixel, thumbnails three bytes
+// (R, G, B) per pixel; both row-major, top row first, no row padding.
+//
+// Limits (checked from the file's header before any pixel buffer exists):
+// - an image with a side over kMaxImageSide or more than kMaxImagePixels
+//   pixels is refused by every function here, on both platforms;
+// - the stb_image fallback also refuses images whose decode would need more
+//   than kMaxFallbackBytes of its own buffers (stb holds whole frames, up to
+//   about 16 bytes per pixel for 16-bit PNG, 9 for GIF, 3 for BMP/TGA/PNM);
+// - the platform decoders reduce while decoding, so a search (maxSide 512)
+//   holds only a few rows or one reduced frame; a full-size decode holds at
+//   most one 3-byte-per-pixel frame plus the codec's own state (libjpeg's is
+//   capped at kMaxFallbackBytes, libtiff's single allocations at half that).
+// - truncated files are refused, also when stb_image would fill the missing
+//   rows with black (BMP, TGA, PNM, GIF, PSD).
 #pragma once
 
 #include <cstdint>
@@ -19,15 +36,25 @@
 
 namespace imagotwin {
 
-// Reads the whole file. An empty file gives true with no bytes.
+inline constexpr int32_t kMaxImageSide = 65535;
+inline constexpr int64_t kMaxImagePixels = int64_t(1) << 28;  // 268,435,456
+inline constexpr int64_t kMaxFallbackBytes = int64_t(1) << 30;
+
+// True when a w x h image is within kMaxImageSide and kMaxImagePixels.
+bool imageSizeAllowed(int64_t w, int64_t h);
+
+// Reads the whole file. An empty file gives true with no bytes; a file that
+// cannot be opened, read or held in memory gives false.
 bool readFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out);
 
-// Decodes the first frame to grey; when maxSide >= 1 and the longer side
-// exceeds it, scales so that the longer side is maxSide. The source size
-// fields hold the size stored in the file.
+// Decodes the first frame to grey (0.59 G + 0.3 R + 0.11 B, rounded half away
+// from zero); when maxSide >= 1 and the longer side exceeds it, scales so that
+// the longer side is maxSide (see fitLongerSide). The source size fields hold
+// the size stored in the file. Alpha is ignored: colours are taken as stored.
 bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out);
 
-// Width and height of the first frame without decoding pixels.
+// Width and height of the first frame without decoding pixels; false when the
+// platform decoder does not recognise the file or the size is outside the limits.
 bool probeSize(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height);
 
 // The image scaled to fit boxW x boxH (never enlarged), centred on white;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/area_reducer.h"
+
 namespace imagotwin {
 
 int64_t roundHalfAway(double v) {
@@ -24,36 +26,6 @@ void fitLongerSide(int32_t w, int32_t h, int32_t maxSide, int32_t& outW, int32_t
     outH = static_cast<int32_t>(std::max<int64_t>(1, roundHalfAway(h * f)));
 }
 
-namespace {
-
-// Weights of the source cells [first, first + weights.size()) that target cell
-// i covers, for a scale of `f` source cells per target cell.
-struct Span {
-    int32_t first = 0;
-    std::vector<double> weights;
-};
-
-std::vector<Span> buildSpans(int32_t sourceCount, int32_t targetCount) {
-    std::vector<Span> spans(static_cast<size_t>(targetCount));
-    double f = double(sourceCount) / double(targetCount);
-    for (int32_t i = 0; i < targetCount; ++i) {
-        double a = i * f;
-        double b = (i + 1) * f;
-        int32_t k0 = static_cast<int32_t>(std::floor(a));
-        int32_t k1 = std::min(static_cast<int32_t>(std::ceil(b)), sourceCount);
-        if (k0 >= k1) k1 = std::min(k0 + 1, sourceCount);
-        Span& s = spans[size_t(i)];
-        s.first = k0;
-        for (int32_t k = k0; k < k1; ++k) {
-            double w = std::min(b, double(k) + 1) - std::max(a, double(k));
-            s.weights.push_back(w > 0 ? w : 0.0);
-        }
-    }
-    return spans;
-}
-
-}  // namespace
-
 GreyImage resampleArea(const GreyImage& src, int32_t tw, int32_t th) {
     GreyImage out;
     out.width = tw;
@@ -64,31 +36,13 @@ GreyImage resampleArea(const GreyImage& src, int32_t tw, int32_t th) {
         out.width = out.height = 0;
         return out;
     }
-    out.pixels.assign(size_t(tw) * size_t(th), 0);
-    if (src.width < 1 || src.height < 1 || src.pixels.size() < size_t(src.width) * size_t(src.height))
+    if (src.width < 1 || src.height < 1 || src.pixels.size() < size_t(src.width) * size_t(src.height)) {
+        out.pixels.assign(size_t(tw) * size_t(th), 0);
         return out;
-
-    const std::vector<Span> cols = buildSpans(src.width, tw);
-    const std::vector<Span> rows = buildSpans(src.height, th);
-    for (int32_t y = 0; y < th; ++y) {
-        const Span& rs = rows[size_t(y)];
-        for (int32_t x = 0; x < tw; ++x) {
-            const Span& cs = cols[size_t(x)];
-            double sum = 0, weight = 0;
-            for (size_t ri = 0; ri < rs.weights.size(); ++ri) {
-                double rw = rs.weights[ri];
-                const uint8_t* row = &src.pixels[size_t(rs.first + int32_t(ri)) * size_t(src.width)];
-                for (size_t ci = 0; ci < cs.weights.size(); ++ci) {
-                    double w = rw * cs.weights[ci];
-                    sum += row[cs.first + int32_t(ci)] * w;
-                    weight += w;
-                }
-            }
-            double v = weight > 0 ? sum / weight : 0.0;
-            v = std::clamp(v, 0.0, 255.0);
-            out.pixels[size_t(y) * size_t(tw) + size_t(x)] = static_cast<uint8_t>(roundHalfAway(v));
-        }
     }
+    AreaReducer reducer(src.width, src.height, tw, th, 1);
+    for (int32_t y = 0; y < src.height; ++y) reducer.pushRow(&src.pixels[size_t(y) * size_t(src.width)]);
+    out.pixels = std::move(reducer.pixels());
     return out;
 }
 

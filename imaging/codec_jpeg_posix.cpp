@@ -1,0 +1,167 @@
+// JPEG through libjpeg-turbo. Large images are reduced in the DCT domain: the
+// decoder runs at the smallest n/8 scale whose output still covers the target
+// size, and the sink's area filter takes it the rest of the way, so a 24 MP
+// photo never exists at full size for a 512-pixel result.
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "imaging/codecs_posix.h"
+#include "imaging/decode.h"
+
+namespace imagotwin::posix {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool missingData = false;  // the compressed data ended before the image did
+};
+
+[[noreturn]] void onError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings are not printed. When the entropy decoder runs out of data before
+// the last block (a cut file, or a header claiming more than the data holds)
+// libjpeg would paint the rest grey; such a file is refused instead. A file
+// that only lacks its end marker still decodes: libjpeg notices the end while
+// reading ahead, but no block misses data.
+void onMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER) err->missingData = true;
+    cinfo->err->num_warnings++;
+}
+
+void onOutput(j_common_ptr) {}
+
+// Everything libjpeg touches lives here, outside the frame that calls setjmp,
+// so nothing the jump skips has to be restored.
+struct JpegState {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err;
+    bool created = false;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> rgb;
+    ~JpegState() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+bool readHeader(JpegState& st, const uint8_t* data, size_t size) {
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    cinfo.err = jpeg_std_error(&st.err.pub);
+    st.err.pub.error_exit = onError;
+    st.err.pub.emit_message = onMessage;
+    st.err.pub.output_message = onOutput;
+    jpeg_create_decompress(&cinfo);
+    st.created = true;
+    // Progressive files keep all coefficients; this caps that buffer (libjpeg
+    // has no backing store, so a larger need is an error, not a temp file).
+    cinfo.mem->max_memory_to_use = static_cast<long>(kMaxFallbackBytes);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+// Inverted CMYK (Adobe) stores 255 for no ink; plain CMYK stores 0.
+void cmykToRgb(const uint8_t* cmyk, size_t n, bool inverted, uint8_t* rgb) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned c = cmyk[4 * i], m = cmyk[4 * i + 1], y = cmyk[4 * i + 2], k = cmyk[4 * i + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[3 * i] = uint8_t((c * k + 127) / 255);
+        rgb[3 * i + 1] = uint8_t((m * k + 127) / 255);
+        rgb[3 * i + 2] = uint8_t((y * k + 127) / 255);
+    }
+}
+
+bool probe(JpegState& st, const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
+    if (setjmp(st.err.jump)) return false;
+    if (!readHeader(st, data, size)) return false;
+    if (!imageSizeAllowed(st.cinfo.image_width, st.cinfo.image_height)) return false;
+    w = int32_t(st.cinfo.image_width);
+    h = int32_t(st.cinfo.image_height);
+    return true;
+}
+
+bool decode(JpegState& st, const uint8_t* data, size_t size, FrameSink& sink) {
+    if (setjmp(st.err.jump)) return false;
+    if (!readHeader(st, data, size)) return false;
+    jpeg_decompress_struct& cinfo = st.cinfo;
+    if (cinfo.image_width > uint32_t(kMaxImageSide) || cinfo.image_height > uint32_t(kMaxImageSide)) return false;
+    if (!sink.setSourceSize(int32_t(cinfo.image_width), int32_t(cinfo.image_height))) return false;
+
+    bool cmyk = false;
+    switch (cinfo.jpeg_color_space) {
+        case JCS_GRAYSCALE: cinfo.out_color_space = JCS_GRAYSCALE; break;
+        case JCS_YCbCr:
+        case JCS_RGB: cinfo.out_color_space = JCS_RGB; break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            cinfo.out_color_space = JCS_CMYK;
+            cmyk = true;
+            break;
+        default: return false;
+    }
+
+    // The smallest n/8 scale whose output still covers the target.
+    const uint32_t tw = uint32_t(sink.targetWidth()), th = uint32_t(sink.targetHeight());
+    cinfo.scale_denom = 8;
+    for (unsigned num = 1; num <= 8; ++num) {
+        cinfo.scale_num = num;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (cinfo.output_width >= tw && cinfo.output_height >= th) break;
+    }
+    cinfo.dct_method = JDCT_ISLOW;
+    // Smooth chroma upsampling buys nothing when the area filter averages
+    // several output pixels anyway.
+    if (cinfo.scale_num < 8) cinfo.do_fancy_upsampling = FALSE;
+
+    if (!jpeg_start_decompress(&cinfo)) return false;
+    const uint32_t ow = cinfo.output_width, oh = cinfo.output_height;
+    const int comps = cinfo.output_components;
+    if ((comps != 1 && comps != 3 && comps != 4) || (comps == 4) != cmyk) return false;
+    if (!sink.begin(int32_t(ow), int32_t(oh), comps == 1 ? RowFormat::Grey : RowFormat::Rgb)) return false;
+    st.row.resize(size_t(ow) * size_t(comps));
+    if (cmyk) st.rgb.resize(size_t(ow) * 3);
+    const bool inverted = cinfo.saw_Adobe_marker;
+    while (cinfo.output_scanline < oh) {
+        JSAMPROW rows[1] = {st.row.data()};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return false;
+        if (st.err.missingData) return false;
+        if (cmyk) {
+            cmykToRgb(st.row.data(), ow, inverted, st.rgb.data());
+            sink.row(st.rgb.data());
+        } else {
+            sink.row(st.row.data());
+        }
+    }
+    return !st.err.missingData && sink.complete();
+}
+
+bool matches(const uint8_t* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
+
+bool probeJpeg(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
+    JpegState st;
+    return probe(st, data, size, w, h);
+}
+
+bool decodeJpeg(const uint8_t* data, size_t size, FrameSink& sink) {
+    JpegState st;
+    return decode(st, data, size, sink);
+}
+
+}  // namespace
+
+const Codec kJpegCodec = {"jpeg", matches, probeJpeg, decodeJpeg};
+
+}  // namespace imagotwin::posix

@@ -1,0 +1,68 @@
+// The platform-independent half of image input: reading files, the size
+// limits and the thumbnail layout.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "imaging/area_reducer.h"
+#include "imaging/decode.h"
+#include "imaging/decode_internal.h"
+
+namespace imagotwin {
+
+bool imageSizeAllowed(int64_t w, int64_t h) {
+    return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+}
+
+bool readFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+    out.clear();
+    // A file too large for memory must count as unreadable, not end the worker.
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size < 0) return false;
+        if (size == 0) return true;
+        in.seekg(0, std::ios::beg);
+        out.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+        if (in.gcount() != static_cast<std::streamsize>(size)) {
+            out.clear();
+            return false;
+        }
+        return true;
+    } catch (...) {
+        out.clear();
+        out.shrink_to_fit();
+        return false;
+    }
+}
+
+int32_t thumbnailDecodeSide(int32_t boxW, int32_t boxH) {
+    const int64_t side = 2 * int64_t(std::max(boxW, boxH));
+    return static_cast<int32_t>(std::min<int64_t>(side, kMaxImageSide));
+}
+
+void placeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int32_t boxH,
+                    std::vector<uint8_t>& out) {
+    out.assign(size_t(boxW) * size_t(boxH) * 3, 255);
+    const int32_t ox = (boxW - w) / 2, oy = (boxH - h) / 2;
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(&out[(size_t(oy + y) * size_t(boxW) + size_t(ox)) * 3], rgb + size_t(y) * size_t(w) * 3,
+                    size_t(w) * 3);
+}
+
+bool composeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int32_t boxH,
+                      std::vector<uint8_t>& out) {
+    if (w < 1 || h < 1 || boxW < 1 || boxH < 1) return false;
+    int32_t fw = 0, fh = 0;
+    fitBox(w, h, boxW, boxH, fw, fh);
+    // Each channel is reduced as its own grey plane, all three in one pass.
+    AreaReducer reducer(w, h, fw, fh, 3);
+    for (int32_t y = 0; y < h; ++y) reducer.pushRow(rgb + size_t(y) * size_t(w) * 3);
+    placeThumbnail(reducer.pixels().data(), fw, fh, boxW, boxH, out);
+    return true;
+}
+
+}  // namespace imagotwin

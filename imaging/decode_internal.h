@@ -1,0 +1,35 @@
+// Pieces shared by the platform decoders (decode_win.cpp, decode_posix.cpp):
+// the stb_image fallback and the thumbnail layout. Not part of the public API.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/frame_sink.h"
+
+namespace imagotwin {
+
+// Decodes the first frame with stb_image (3 channels) into the sink. Refuses
+// images outside the limits, decodes stb would need more than
+// kMaxFallbackBytes for, and truncated files stb would pad with black.
+bool stbDecode(const uint8_t* data, size_t size, FrameSink& sink);
+
+// stb_image's header probe.
+bool stbProbe(const uint8_t* data, size_t size, int32_t& w, int32_t& h);
+
+// Fits an RGB image (w x h, 3 bytes per pixel) into the box and places it,
+// centred, on white: out becomes boxW * boxH * 3 bytes.
+bool composeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int32_t boxH,
+                      std::vector<uint8_t>& out);
+
+// Places an already fitted RGB image (w x h, no larger than the box) centred
+// on white.
+void placeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int32_t boxH,
+                    std::vector<uint8_t>& out);
+
+// Thumbnail decodes first reduce to twice the larger box side, as the
+// platform decoder does, before the exact fit.
+int32_t thumbnailDecodeSide(int32_t boxW, int32_t boxH);
+
+}  // namespace imagotwin

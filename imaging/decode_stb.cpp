@@ -1,0 +1,257 @@
+// The stb_image fallback: used when the platform decoder cannot read a file.
+// stb decodes whole frames and, for several formats, reads zeros past the end
+// of a truncated file without complaint; the checks here keep both of those
+// from turning damaged or hostile files into images.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "imaging/decode.h"
+#include "imaging/decode_internal.h"
+
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STBI_MAX_DIMENSIONS 65535
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+#include "stb_image.h"
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+static_assert(STBI_MAX_DIMENSIONS == imagotwin::kMaxImageSide);
+
+namespace imagotwin {
+
+namespace {
+
+enum class StbFormat { Unknown, Png, Bmp, Gif, Psd, Pic, Jpeg, Pnm, Tga };
+
+// The loader stb_image will pick, tested in its own order.
+StbFormat stbFormat(const uint8_t* data, size_t size) {
+    stbi__context s;
+    stbi__start_mem(&s, data, static_cast<int>(size));
+    if (stbi__png_test(&s)) return StbFormat::Png;
+    if (stbi__bmp_test(&s)) return StbFormat::Bmp;
+    if (stbi__gif_test(&s)) return StbFormat::Gif;
+    if (stbi__psd_test(&s)) return StbFormat::Psd;
+    if (stbi__pic_test(&s)) return StbFormat::Pic;
+    if (stbi__jpeg_test(&s)) return StbFormat::Jpeg;
+    if (stbi__pnm_test(&s)) return StbFormat::Pnm;
+    if (stbi__tga_test(&s)) return StbFormat::Tga;
+    return StbFormat::Unknown;
+}
+
+// Bytes per pixel that stb holds at its peak, 3-channel conversion included.
+int64_t stbBytesPerPixel(StbFormat f) {
+    switch (f) {
+        case StbFormat::Png: return 16;   // 16-bit RGBA: inflated rows plus output
+        case StbFormat::Gif: return 12;   // frame, background, history, conversion
+        case StbFormat::Pnm: return 12;   // 16-bit RGB plus conversions
+        case StbFormat::Psd: return 11;
+        case StbFormat::Jpeg: return 7;   // component planes plus output
+        case StbFormat::Pic:
+        case StbFormat::Tga: return 7;
+        case StbFormat::Bmp: return 3;
+        case StbFormat::Unknown: break;
+    }
+    return 16;
+}
+
+uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
+uint32_t be32(const uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
+
+bool bmpComplete(const uint8_t* d, size_t n) {
+    if (n < 30) return false;
+    const int64_t offBits = le32(d + 10);
+    const uint32_t hsz = le32(d + 14);
+    int64_t w, h, bpp, compression;
+    if (hsz == 12) {
+        w = le16(d + 18);
+        h = le16(d + 20);
+        bpp = le16(d + 24);
+        compression = 0;
+    } else {
+        if (n < 34) return false;
+        w = int32_t(le32(d + 18));
+        h = int32_t(le32(d + 22));
+        bpp = le16(d + 28);
+        compression = le32(d + 30);
+    }
+    if (compression != 0 && compression != 3 && compression != 6) return true;  // stb refuses these itself
+    if (w < 1 || h == 0 || bpp < 1 || bpp > 32) return true;
+    if (h < 0) h = -h;
+    const int64_t stride = (w * bpp + 31) / 32 * 4;
+    const int64_t lastRow = (w * bpp + 7) / 8;
+    return int64_t(n) >= offBits + stride * (h - 1) + lastRow;
+}
+
+// Walks the blocks up to the end of the first image's data.
+bool gifComplete(const uint8_t* d, size_t n) {
+    if (n < 13) return false;
+    size_t pos = 13;
+    if (d[10] & 0x80) pos += 3u << ((d[10] & 7) + 1);
+    auto skipSubBlocks = [&]() {
+        for (;;) {
+            if (pos >= n) return false;
+            const uint8_t len = d[pos++];
+            if (len == 0) return true;
+            pos += len;
+        }
+    };
+    for (;;) {
+        if (pos >= n) return false;
+        const uint8_t b = d[pos++];
+        if (b == 0x21) {
+            ++pos;
+            if (!skipSubBlocks()) return false;
+        } else if (b == 0x2C) {
+            if (pos + 9 > n) return false;
+            const uint8_t flags = d[pos + 8];
+            pos += 9;
+            if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
+            ++pos;  // LZW minimum code size
+            return skipSubBlocks();
+        } else {
+            return true;  // trailer or garbage: stb decides
+        }
+    }
+}
+
+// Follows stb's own header reading: digits, whitespace and '#' comments, and
+// one byte after the maximum value.
+bool pnmComplete(const uint8_t* d, size_t n) {
+    size_t pos = 2;
+    const bool rgb = n > 1 && d[1] == '6';
+    auto get = [&]() -> int { return pos < n ? d[pos++] : 0; };
+    auto isSpace = [](int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    int c = get();
+    auto skipSpace = [&]() {
+        for (;;) {
+            while (pos < n && isSpace(c)) c = get();
+            if (pos >= n || c != '#') break;
+            while (pos < n && c != '\n' && c != '\r') c = get();
+        }
+    };
+    auto integer = [&]() {
+        int64_t v = 0;
+        while (pos < n && c >= '0' && c <= '9') {
+            v = v * 10 + (c - '0');
+            if (v > (int64_t(1) << 31)) return v;
+            c = get();
+        }
+        return v;
+    };
+    skipSpace();
+    const int64_t w = integer();
+    skipSpace();
+    const int64_t h = integer();
+    skipSpace();
+    const int64_t maxv = integer();
+    if (w < 1 || h < 1 || maxv > 65535) return true;  // stb refuses these itself
+    const int64_t bytes = maxv > 255 ? 2 : 1;
+    return int64_t(n) >= int64_t(pos) + w * h * (rgb ? 3 : 1) * bytes;
+}
+
+bool tgaComplete(const uint8_t* d, size_t n) {
+    if (n < 18) return false;
+    const int type = d[2];
+    const bool indexed = type == 1 || type == 9;
+    const int64_t w = le16(d + 12), h = le16(d + 14);
+    const int64_t pixelBytes = (d[16] + 7) / 8;
+    int64_t pos = 18 + d[0];
+    // stb skips the first-entry field as a byte count before the palette.
+    if (indexed) pos += int64_t(le16(d + 3)) + int64_t(le16(d + 5)) * ((d[7] + 7) / 8);
+    if (pixelBytes < 1) return true;
+    const int64_t pixels = w * h;
+    if (type >= 9 && type <= 11) {
+        int64_t done = 0;
+        while (done < pixels) {
+            if (pos >= int64_t(n)) return false;
+            const uint8_t hdr = d[pos++];
+            const int64_t count = (hdr & 0x7f) + 1;
+            pos += (hdr & 0x80) ? pixelBytes : count * pixelBytes;
+            done += count;
+        }
+        return pos <= int64_t(n);
+    }
+    return int64_t(n) >= pos + pixels * pixelBytes;
+}
+
+bool psdComplete(const uint8_t* d, size_t n) {
+    if (n < 26) return false;
+    const int64_t channels = be16(d + 12), h = be32(d + 14), w = be32(d + 18);
+    const int64_t bytes = be16(d + 22) == 16 ? 2 : 1;
+    int64_t pos = 26;
+    for (int section = 0; section < 3; ++section) {
+        if (pos + 4 > int64_t(n)) return false;
+        pos += 4 + be32(d + pos);
+    }
+    if (pos + 2 > int64_t(n)) return false;
+    const uint32_t compression = be16(d + pos);
+    pos += 2;
+    const int64_t read = std::min<int64_t>(channels, 4);
+    if (compression == 0) return int64_t(n) >= pos + read * w * h * bytes;
+    if (compression != 1) return true;
+    // RLE: a table of byte counts per row and channel, then the rows.
+    const int64_t table = pos;
+    if (table + channels * h * 2 > int64_t(n)) return false;
+    int64_t data = 0;
+    for (int64_t i = 0; i < read * h; ++i) data += be16(d + table + 2 * i);
+    return int64_t(n) >= table + channels * h * 2 + data;
+}
+
+bool inputComplete(StbFormat f, const uint8_t* d, size_t n) {
+    switch (f) {
+        case StbFormat::Bmp: return bmpComplete(d, n);
+        case StbFormat::Gif: return gifComplete(d, n);
+        case StbFormat::Pnm: return pnmComplete(d, n);
+        case StbFormat::Tga: return tgaComplete(d, n);
+        case StbFormat::Psd: return psdComplete(d, n);
+        default: return true;  // stb notices truncated PNG and JPEG data itself
+    }
+}
+
+}  // namespace
+
+bool stbProbe(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
+    if (size == 0 || size > size_t(INT_MAX)) return false;
+    int x = 0, y = 0, comp = 0;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &x, &y, &comp)) return false;
+    if (!imageSizeAllowed(x, y)) return false;
+    w = x;
+    h = y;
+    return true;
+}
+
+bool stbDecode(const uint8_t* data, size_t size, FrameSink& sink) {
+    int32_t w = 0, h = 0;
+    if (!stbProbe(data, size, w, h)) return false;
+    const StbFormat format = stbFormat(data, size);
+    if (int64_t(w) * h * stbBytesPerPixel(format) > kMaxFallbackBytes) return false;
+    if (!inputComplete(format, data, size)) return false;
+    if (!sink.setSourceSize(w, h)) return false;
+    int x = 0, y = 0, comp = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> px(
+        stbi_load_from_memory(data, static_cast<int>(size), &x, &y, &comp, 3), stbi_image_free);
+    if (!px || x != w || y != h) return false;
+    if (!sink.begin(w, h, RowFormat::Rgb)) return false;
+    for (int32_t row = 0; row < h; ++row) sink.row(px.get() + size_t(row) * size_t(w) * 3);
+    return sink.complete();
+}
+
+}  // namespace imagotwin

@@ -1,0 +1,103 @@
+#include "imaging/frame_sink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/decode.h"
+
+namespace imagotwin {
+
+void greyRowFromRgb(const uint8_t* rgb, size_t count, uint8_t* grey) {
+    for (size_t i = 0; i < count; ++i) {
+        const double v = 0.59 * rgb[3 * i + 1] + 0.3 * rgb[3 * i] + 0.11 * rgb[3 * i + 2];
+        // v >= 0, so half away from zero is floor(v + 0.5).
+        grey[i] = static_cast<uint8_t>(std::min(255.0, std::floor(v + 0.5)));
+    }
+}
+
+void fitBox(int32_t w, int32_t h, int32_t boxW, int32_t boxH, int32_t& outW, int32_t& outH) {
+    const double s = std::min({1.0, double(boxW) / double(w), double(boxH) / double(h)});
+    outW = static_cast<int32_t>(std::clamp<int64_t>(roundHalfAway(w * s), 1, std::max(1, boxW)));
+    outH = static_cast<int32_t>(std::clamp<int64_t>(roundHalfAway(h * s), 1, std::max(1, boxH)));
+}
+
+namespace {
+
+// A grey source pixel is R = G = B = g; the formula maps it back to g, but the
+// table keeps the arithmetic literally the same as for colour pixels.
+struct GreyOfGrey {
+    uint8_t v[256];
+    GreyOfGrey() {
+        for (int g = 0; g < 256; ++g) v[g] = greyFromRgb(uint8_t(g), uint8_t(g), uint8_t(g));
+    }
+};
+const GreyOfGrey kGreyOfGrey;
+
+}  // namespace
+
+bool FrameSink::setSourceSize(int32_t w, int32_t h) {
+    if (w < 1 || h < 1 || !imageSizeAllowed(w, h)) return false;
+    srcW_ = w;
+    srcH_ = h;
+    if (boxW_ > 0)
+        fitBox(w, h, boxW_, boxH_, tw_, th_);
+    else
+        fitLongerSide(w, h, maxSide_, tw_, th_);
+    return true;
+}
+
+bool FrameSink::begin(int32_t frameW, int32_t frameH, RowFormat format) {
+    if (srcW_ < 1 || started_ || frameW < 1 || frameH < 1 || !imageSizeAllowed(frameW, frameH))
+        return false;
+    started_ = true;
+    frameW_ = frameW;
+    frameH_ = frameH;
+    format_ = format;
+    const int outChannels = colour_ ? 3 : 1;
+    line_.resize(size_t(frameW) * size_t(outChannels));
+    if (frameW == tw_ && frameH == th_)
+        direct_.resize(size_t(tw_) * size_t(th_) * size_t(outChannels));
+    else
+        reducer_.emplace(frameW, frameH, tw_, th_, outChannels);
+    return true;
+}
+
+void FrameSink::row(const uint8_t* px) {
+    if (!started_ || rows_ >= frameH_) return;
+    const size_t n = size_t(frameW_);
+    uint8_t* line = line_.data();
+    if (!colour_) {
+        if (format_ == RowFormat::Rgb)
+            greyRowFromRgb(px, n, line);
+        else
+            for (size_t i = 0; i < n; ++i) line[i] = kGreyOfGrey.v[px[i]];
+    } else if (format_ == RowFormat::Rgb) {
+        std::memcpy(line, px, n * 3);
+    } else {
+        for (size_t i = 0; i < n; ++i) line[3 * i] = line[3 * i + 1] = line[3 * i + 2] = px[i];
+    }
+    if (reducer_)
+        reducer_->pushRow(line);
+    else
+        std::memcpy(direct_.data() + size_t(rows_) * line_.size(), line, line_.size());
+    ++rows_;
+}
+
+bool FrameSink::complete() const { return started_ && rows_ == frameH_; }
+
+GreyImage FrameSink::takeGrey() {
+    GreyImage g;
+    g.width = tw_;
+    g.height = th_;
+    g.sourceWidth = srcW_;
+    g.sourceHeight = srcH_;
+    g.pixels = reducer_ ? std::move(reducer_->pixels()) : std::move(direct_);
+    return g;
+}
+
+std::vector<uint8_t> FrameSink::takeRgb() {
+    return reducer_ ? std::move(reducer_->pixels()) : std::move(direct_);
+}
+
+}  // namespace imagotwin
