@@ -1,0 +1,368 @@
+// Lookup and formatting of UI texts. The formatter is our own rather than the
+// C library's: the C libraries differ in what they do on overflow (some leave
+// the buffer unterminated) and in what "%s" means for wide strings, and a
+// C-style argument list cannot protect a translation against the wrong
+// argument. Output matches printf for the directives the tables use.
+#include "ui/ui_text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+namespace imagotwin {
+
+namespace {
+
+std::atomic<int> g_language{kEnglish};
+
+const UiChar kEmpty[] = {0};
+const UiChar kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
+
+void appendUtf16(UiString& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<UiChar>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<UiChar>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<UiChar>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// One parsed directive.
+struct Spec {
+    bool left = false, plus = false, space = false, alt = false, zero = false;
+    int width = -1;
+    int precision = -1;
+    enum class Len { None, Hh, H, L, Ll, Z, J, T } len = Len::None;
+    UiChar conv = 0;
+};
+
+class Formatter {
+public:
+    explicit Formatter(std::span<const FormatArg> args) : next_(args.data()), end_(args.data() + args.size()) {}
+
+    UiString run(UiStringView fmt) {
+        size_t i = 0;
+        while (i < fmt.size() && !full()) {
+            UiChar c = fmt[i];
+            if (c != '%') {
+                put(c);
+                ++i;
+                continue;
+            }
+            size_t start = i++;
+            Spec spec;
+            if (!parse(fmt, i, spec)) {
+                // Not a directive: show it as written.
+                for (size_t k = start; k < i && k < fmt.size(); ++k) put(fmt[k]);
+                continue;
+            }
+            emit(spec);
+        }
+        return std::move(out_);
+    }
+
+private:
+    static constexpr size_t kLimit = kFormatBufferUnits - 1;
+
+    bool full() const { return out_.size() >= kLimit; }
+    void put(UiChar c) {
+        if (!full()) out_.push_back(c);
+    }
+
+    const FormatArg* take() { return next_ == end_ ? nullptr : next_++; }
+
+    int takeInt() {
+        const FormatArg* a = take();
+        if (!a || a->kind() == FormatArg::Kind::Text) return 0;
+        int64_t v = a->asSigned();
+        return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+    }
+
+    static bool digit(UiChar c) { return c >= '0' && c <= '9'; }
+
+    bool parse(UiStringView fmt, size_t& i, Spec& spec) {
+        for (; i < fmt.size(); ++i) {
+            UiChar c = fmt[i];
+            if (c == '-') spec.left = true;
+            else if (c == '+') spec.plus = true;
+            else if (c == ' ') spec.space = true;
+            else if (c == '#') spec.alt = true;
+            else if (c == '0') spec.zero = true;
+            else break;
+        }
+        if (i < fmt.size() && fmt[i] == '*') {
+            int w = takeInt();
+            if (w < 0) {
+                spec.left = true;
+                w = w == INT_MIN ? INT_MAX : -w;
+            }
+            spec.width = w;
+            ++i;
+        } else {
+            while (i < fmt.size() && digit(fmt[i])) {
+                spec.width = std::min(std::max(spec.width, 0) * 10 + (fmt[i] - '0'), 100000);
+                ++i;
+            }
+        }
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            spec.precision = 0;
+            if (i < fmt.size() && fmt[i] == '*') {
+                int p = takeInt();
+                spec.precision = p < 0 ? -1 : p;
+                ++i;
+            } else {
+                while (i < fmt.size() && digit(fmt[i])) {
+                    spec.precision = std::min(spec.precision * 10 + (fmt[i] - '0'), 100000);
+                    ++i;
+                }
+            }
+        }
+        auto at = [&](size_t k) -> UiChar { return k < fmt.size() ? fmt[k] : UiChar(0); };
+        if (at(i) == 'h' && at(i + 1) == 'h') spec.len = Spec::Len::Hh, i += 2;
+        else if (at(i) == 'h') spec.len = Spec::Len::H, ++i;
+        else if (at(i) == 'l' && at(i + 1) == 'l') spec.len = Spec::Len::Ll, i += 2;
+        else if (at(i) == 'l') spec.len = Spec::Len::L, ++i;
+        else if (at(i) == 'z') spec.len = Spec::Len::Z, ++i;
+        else if (at(i) == 'j') spec.len = Spec::Len::J, ++i;
+        else if (at(i) == 't') spec.len = Spec::Len::T, ++i;
+        UiChar conv = at(i);
+        switch (conv) {
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': case 's': case '%':
+            spec.conv = conv;
+            ++i;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Casts to the C type the length modifier names, as printf reads it.
+    static int64_t castSigned(int64_t v, Spec::Len len) {
+        switch (len) {
+        case Spec::Len::Hh: return static_cast<signed char>(v);
+        case Spec::Len::H: return static_cast<short>(v);
+        case Spec::Len::None: return static_cast<int>(v);
+        case Spec::Len::L: return static_cast<long>(v);
+        case Spec::Len::Z: return static_cast<std::make_signed_t<size_t>>(v);
+        case Spec::Len::T: return static_cast<ptrdiff_t>(v);
+        default: return static_cast<long long>(v);
+        }
+    }
+    static uint64_t castUnsigned(uint64_t v, Spec::Len len) {
+        switch (len) {
+        case Spec::Len::Hh: return static_cast<unsigned char>(v);
+        case Spec::Len::H: return static_cast<unsigned short>(v);
+        case Spec::Len::None: return static_cast<unsigned int>(v);
+        case Spec::Len::L: return static_cast<unsigned long>(v);
+        case Spec::Len::Z: return static_cast<size_t>(v);
+        case Spec::Len::T: return static_cast<std::make_unsigned_t<ptrdiff_t>>(v);
+        default: return static_cast<unsigned long long>(v);
+        }
+    }
+
+    void pad(size_t n, UiChar c) {
+        for (size_t k = 0; k < n && !full(); ++k) put(c);
+    }
+
+    void field(const Spec& spec, UiStringView prefix, UiStringView zeros, UiStringView body) {
+        size_t len = prefix.size() + zeros.size() + body.size();
+        size_t w = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+        size_t fill = w > len ? w - len : 0;
+        if (!spec.left && !(spec.zero && spec.conv != 's' && spec.conv != 'c' && spec.precision < 0)) pad(fill, ' ');
+        for (UiChar c : prefix) put(c);
+        if (!spec.left && spec.zero && spec.conv != 's' && spec.conv != 'c' && spec.precision < 0) pad(fill, '0');
+        for (UiChar c : zeros) put(c);
+        for (UiChar c : body) put(c);
+        if (spec.left) pad(fill, ' ');
+    }
+
+    void emitText(const Spec& spec, UiStringView text) {
+        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size())
+            text = text.substr(0, static_cast<size_t>(spec.precision));
+        Spec s = spec;
+        s.conv = 's';
+        field(s, {}, {}, text);
+    }
+
+    void emitNumber(const Spec& spec, const FormatArg& arg) {
+        UiString prefix;
+        uint64_t magnitude = 0;
+        unsigned base = 10;
+        bool upper = spec.conv == 'X';
+        if (spec.conv == 'd' || spec.conv == 'i') {
+            int64_t v = castSigned(arg.asSigned(), spec.len);
+            if (v < 0) {
+                prefix.push_back('-');
+                magnitude = static_cast<uint64_t>(0) - static_cast<uint64_t>(v);
+            } else {
+                if (spec.plus) prefix.push_back('+');
+                else if (spec.space) prefix.push_back(' ');
+                magnitude = static_cast<uint64_t>(v);
+            }
+        } else {
+            magnitude = castUnsigned(arg.asUnsigned(), spec.len);
+            if (spec.conv == 'x' || spec.conv == 'X') base = 16;
+            if (spec.conv == 'o') base = 8;
+        }
+        UiString digits;
+        for (uint64_t v = magnitude; v != 0; v /= base) {
+            unsigned d = static_cast<unsigned>(v % base);
+            digits.push_back(static_cast<UiChar>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10));
+        }
+        std::reverse(digits.begin(), digits.end());
+        if (spec.precision != 0 && digits.empty()) digits.push_back('0');
+        if (spec.alt && magnitude != 0 && base == 16) {
+            prefix.push_back('0');
+            prefix.push_back(upper ? 'X' : 'x');
+        }
+        if (spec.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
+        UiString zeros;
+        if (spec.precision > 0 && static_cast<size_t>(spec.precision) > digits.size())
+            zeros.assign(static_cast<size_t>(spec.precision) - digits.size(), '0');
+        field(spec, prefix, zeros, digits);
+    }
+
+    void emit(const Spec& spec) {
+        if (spec.conv == '%') {
+            put('%');
+            return;
+        }
+        const FormatArg* arg = take();
+        if (!arg) return;
+        if (arg->kind() == FormatArg::Kind::Text) {
+            emitText(spec, arg->text());
+            return;
+        }
+        if (spec.conv == 's') {
+            // A number for a text directive: show the number, never a pointer.
+            Spec s = spec;
+            s.conv = arg->kind() == FormatArg::Kind::Signed ? 'd' : 'u';
+            s.len = Spec::Len::Ll;
+            s.precision = -1;
+            emitNumber(s, *arg);
+            return;
+        }
+        if (spec.conv == 'c') {
+            Spec s = spec;
+            UiChar ch = static_cast<UiChar>(arg->asUnsigned());
+            emitText(s, UiStringView(&ch, 1));
+            return;
+        }
+        emitNumber(spec, *arg);
+    }
+
+    const FormatArg* next_;
+    const FormatArg* end_;
+    UiString out_;
+};
+
+}  // namespace
+
+int currentUiLanguage() { return g_language.load(std::memory_order_relaxed); }
+
+void setCurrentUiLanguage(int language) {
+    if (language >= 0 && language < kUiLanguageCount) g_language.store(language, std::memory_order_relaxed);
+}
+
+const UiChar* UiTextIn(int language, int id) {
+    if (id < 0 || id >= kUiStringCount) return kEmpty;
+    if (language < 0 || language >= kUiLanguageCount) language = kEnglish;
+    const UiLanguageStrings* table = &UiStringTable[language];
+    if (id >= table->count) table = &UiStringTable[kEnglish];
+    return table->entries[id].text;
+}
+
+const UiChar* UiText(int id) { return UiTextIn(currentUiLanguage(), id); }
+
+FormatArg::FormatArg(const UiChar* text) : kind_(Kind::Text), view_(text ? text : kNull) {}
+
+FormatArg::FormatArg(const char* utf8) : FormatArg(utf8 ? std::string_view(utf8) : std::string_view("(null)")) {}
+
+FormatArg::FormatArg(std::string_view utf8) : kind_(Kind::Text), owned_(uiStringFromUtf8(utf8)) {}
+
+FormatArg::FormatArg(const std::filesystem::path& path) : kind_(Kind::Text) {
+#ifdef _WIN32
+    owned_ = path.native();
+#else
+    owned_ = uiStringFromUtf8(path.native());
+#endif
+}
+
+UiString formatUiString(UiStringView format, std::span<const FormatArg> args) {
+    return Formatter(args).run(format);
+}
+
+UiString uiStringFromUtf8(std::string_view s) {
+    UiString out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        size_t n = 1;
+        if (b < 0x80) {
+            cp = b;
+        } else {
+            size_t need = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : 0;
+            char32_t v = need == 3 ? (b & 0x07u) : need == 2 ? (b & 0x0Fu) : (b & 0x1Fu);
+            size_t k = 1;
+            for (; k <= need && i + k < s.size(); ++k) {
+                unsigned char c = static_cast<unsigned char>(s[i + k]);
+                if ((c & 0xC0) != 0x80) break;
+                v = (v << 6) | (c & 0x3Fu);
+            }
+            if (need != 0 && k == need + 1) {
+                bool overlong = (need == 2 && v < 0x800) || (need == 3 && v < 0x10000);
+                bool invalid = v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF);
+                if (!overlong && !invalid) {
+                    cp = v;
+                    n = need + 1;
+                }
+            }
+        }
+        appendUtf16(out, cp);
+        i += n;
+    }
+    return out;
+}
+
+std::string utf8FromUiString(UiStringView s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t u = static_cast<char16_t>(s[i]);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size()) {
+            char32_t lo = static_cast<char16_t>(s[i + 1]);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+        appendUtf8(out, u);
+    }
+    return out;
+}
+
+}  // namespace imagotwin
