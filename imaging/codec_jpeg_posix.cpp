@@ -20,21 +20,25 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     bool missingData = false;  // the compressed data ended before the image did
+    int endsOfData = 0;
 };
 
 [[noreturn]] void onError(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings are not printed. When the entropy decoder runs out of data before
-// the last block (a cut file, or a header claiming more than the data holds)
-// libjpeg would paint the rest grey; such a file is refused instead. A file
-// that only lacks its end marker still decodes: libjpeg notices the end while
-// reading ahead, but no block misses data.
+// Warnings are not printed. libjpeg pads a cut file with a fake end marker
+// and grey blocks; such a file is refused instead. Two signs of a cut: the
+// entropy decoder needed bits past the end of the data (a cut inside a scan,
+// or a header claiming more than the data holds), or the data ended more than
+// once, which happens when the cut falls inside a marker segment (the reader
+// asks again after consuming the fake marker). A file that only lacks its end
+// marker reaches the end once, exactly where the marker belongs, and decodes.
 void onMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (cinfo->err->msg_code == JWRN_HIT_MARKER) err->missingData = true;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF && ++err->endsOfData > 1) err->missingData = true;
     cinfo->err->num_warnings++;
 }
 

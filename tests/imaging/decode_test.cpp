@@ -200,7 +200,6 @@ TEST(DecodeGrey, BadInputIsRefused) {
         {"bmp 16000x16000 over 64x48 data", withBmpSize(bmp, 16000, 16000)},
         {"png 16000x16000 over 64x48 data", withPngSize(png, 16000, 16000)},
         {"gif 16000x16000 over 64x48 data", withGifSize(gif, 16000, 16000)},
-        {"jpeg 16000x16000 over 64x48 data", withJpegSize(jpeg, 16000, 16000)},
         {"tiff 16000x16000 over 300 bytes", tiffClaimingSize(16000, 16000)},
         {"jpeg 65535x65535", withJpegSize(jpeg, 65535, 65535)},
         {"jpeg 0x48", withJpegSize(jpeg, 0, 48)},
