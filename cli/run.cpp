@@ -122,7 +122,7 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
         env.err << kProgram << result.error << "\n";
         return kExitUsage;
     }
-    if (o.timings) printTimings(env.err, progress, result);
+    if (o.timings && !result.cancelled) printTimings(env.err, progress, result);
     if (result.cancelled) {
         env.err << kProgram << "search cancelled after " << plural(result.filesFound, "file", "files")
                 << " were found; nothing was exported or changed\n";

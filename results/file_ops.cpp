@@ -19,10 +19,12 @@ bool somethingAt(const fs::path& p) {
 fs::path::string_type numberedName(const fs::path::string_type& name, size_t n) {
     using S = fs::path::string_type;
     const size_t dot = name.rfind(typename S::value_type('.'));
-    const S stem = dot == S::npos ? name : name.substr(0, dot);
-    const S ext = dot == S::npos ? S() : name.substr(dot);
-    const std::string digits = "_" + std::to_string(n);
-    return stem + S(digits.begin(), digits.end()) + ext;
+    std::string digits(1, '_');
+    digits += std::to_string(n);
+    S out = dot == S::npos ? name : name.substr(0, dot);
+    out.append(digits.begin(), digits.end());
+    if (dot != S::npos) out.append(name, dot, S::npos);
+    return out;
 }
 
 }  // namespace
@@ -99,8 +101,12 @@ ActionReport runFileAction(const SearchResult& result, ResultViewState& state,
             state.ticked[i] = 0;
         } else {
             ++report.failed;
-            if (report.failed <= kListedFailures)
-                report.failureLines += "\n" + fileNameUtf8(result.files[i].path) + ": " + r.error;
+            if (report.failed <= kListedFailures) {
+                report.failureLines += '\n';
+                report.failureLines += fileNameUtf8(result.files[i].path);
+                report.failureLines += ": ";
+                report.failureLines += r.error;
+            }
         }
     }
     return report;

@@ -126,7 +126,8 @@ FileActionResult recycleFile(const fs::path& file) {
         std::string candidate = name;
         if (n > 1) {
             const size_t dot = name.rfind('.');
-            const std::string suffix = "_" + std::to_string(n);
+            std::string suffix(1, '_');
+            suffix += std::to_string(n);
             candidate = dot == std::string::npos || dot == 0 ? name + suffix
                                                             : name.substr(0, dot) + suffix + name.substr(dot);
         }
