@@ -92,7 +92,9 @@ public:
     const HashParams& params() const { return params_; }
 
     FeatureBytes extract(const GreyImage& image) const override;
-    float compare(FeatureView a, FeatureView b) const override;
+    float compare(FeatureView a, FeatureView b) const final;
+    // The same as compare: a Hamming distance is cheaper than any early stop.
+    float compareAtLeast(FeatureView a, FeatureView b, float threshold) const final;
     uint64_t bitCount() const override { return hashBits(); }
     bool isFlat(FeatureView feature) const override;
 
@@ -103,8 +105,20 @@ public:
     // Extra single-colour rule on the number of 1-bits of a hash. Default false.
     virtual bool isFlatCount(uint64_t ones) const;
 
+    // hashSize as the methods use it: kept to 1 ... 1024.
+    static int32_t usableHashSize(int32_t hashSize);
+
 protected:
+    // For methods whose hashBits is not hashSize^2 (passed here as well, so
+    // that the percentages can be tabled before any comparison).
+    HashAlgo(const HashParams& params, uint64_t bitsPerHash);
+
     HashParams params_;
+
+private:
+    // (1 - d / B) * 100 as float for d = 0 ... B, so that the hot comparison
+    // needs no division; empty for very long hashes.
+    std::vector<float> similarityByDistance_;
 };
 
 // Base of SSIM and mean SSIM: the S x S grey bytes followed by one 16-byte

@@ -26,7 +26,7 @@ public:
 // their AC mean: always 64 bits, whatever the hash size.
 class PHash : public HashAlgo {
 public:
-    using HashAlgo::HashAlgo;
+    explicit PHash(const HashParams& params) : HashAlgo(params, 64) {}
     std::string_view name() const override { return "pHash (Perceptual Hash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;

@@ -48,7 +48,8 @@ public:
 // VHash, both from one (N+1) x (N+1) input: 2 N^2 bits.
 class DDHash : public HashAlgo {
 public:
-    using HashAlgo::HashAlgo;
+    explicit DDHash(const HashParams& params)
+        : HashAlgo(params, 2 * uint64_t(usableHashSize(params.hashSize)) * uint64_t(usableHashSize(params.hashSize))) {}
     std::string_view name() const override { return "ddHash (Double Gradient)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;

@@ -21,17 +21,41 @@ constexpr int32_t kMaxHashSize = 1024;
 // that eight transforms of a large image stay cheap.
 constexpr int32_t kVariantSide = 512;
 
+// Hashes up to this many bits get a table of their percentages (32 KiB).
+constexpr uint64_t kMaxTabledBits = 8192;
+
+float similarityFromBits(uint64_t d, uint64_t bits) {
+    // Both counts are far below 2^63: signed conversions are the cheap ones.
+    const double s = (1.0 - double(int64_t(d)) / double(int64_t(bits))) * 100.0;
+    return static_cast<float>(std::clamp(s, 0.0, 100.0));
+}
+
 inline uint64_t loadWord(const uint8_t* p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
 }
 
+inline uint64_t hammingWord(const uint8_t* a, const uint8_t* b, uint64_t i) {
+    return uint64_t(std::popcount(loadWord(a + 8 * i) ^ loadWord(b + 8 * i)));
+}
+
+// Four words per step keep the popcounts independent of each other; the
+// common sizes (N = 8 and pHash, N = 16) get straight-line code.
 inline uint64_t hamming(const uint8_t* a, const uint8_t* b, uint64_t words) {
-    uint64_t d = 0;
-    for (uint64_t i = 0; i < words; ++i)
-        d += uint64_t(std::popcount(loadWord(a + 8 * i) ^ loadWord(b + 8 * i)));
-    return d;
+    if (words == 1) return hammingWord(a, b, 0);
+    if (words == 4)
+        return (hammingWord(a, b, 0) + hammingWord(a, b, 1)) + (hammingWord(a, b, 2) + hammingWord(a, b, 3));
+    uint64_t d0 = 0, d1 = 0;
+    uint64_t i = 0;
+    for (; i + 4 <= words; i += 4) {
+        d0 += uint64_t(std::popcount(loadWord(a + 8 * i) ^ loadWord(b + 8 * i)));
+        d1 += uint64_t(std::popcount(loadWord(a + 8 * i + 8) ^ loadWord(b + 8 * i + 8)));
+        d0 += uint64_t(std::popcount(loadWord(a + 8 * i + 16) ^ loadWord(b + 8 * i + 16)));
+        d1 += uint64_t(std::popcount(loadWord(a + 8 * i + 24) ^ loadWord(b + 8 * i + 24)));
+    }
+    for (; i < words; ++i) d0 += uint64_t(std::popcount(loadWord(a + 8 * i) ^ loadWord(b + 8 * i)));
+    return d0 + d1;
 }
 
 }  // namespace
@@ -43,10 +67,17 @@ FeatureBytes packBits(const std::vector<uint8_t>& flags) {
     return out;
 }
 
-// A size below 1 would make an empty hash that never compares, so sizes are
-// kept to 1 ... kMaxHashSize.
-HashAlgo::HashAlgo(const HashParams& params) : params_(params) {
-    params_.hashSize = std::clamp(params_.hashSize, 1, kMaxHashSize);
+// A size below 1 would make an empty hash that never compares.
+int32_t HashAlgo::usableHashSize(int32_t hashSize) { return std::clamp(hashSize, 1, kMaxHashSize); }
+
+HashAlgo::HashAlgo(const HashParams& params)
+    : HashAlgo(params, uint64_t(usableHashSize(params.hashSize)) * uint64_t(usableHashSize(params.hashSize))) {}
+
+HashAlgo::HashAlgo(const HashParams& params, uint64_t bitsPerHash) : params_(params) {
+    params_.hashSize = usableHashSize(params_.hashSize);
+    if (bitsPerHash == 0 || bitsPerHash > kMaxTabledBits) return;
+    similarityByDistance_.resize(bitsPerHash + 1);
+    for (uint64_t d = 0; d <= bitsPerHash; ++d) similarityByDistance_[d] = similarityFromBits(d, bitsPerHash);
 }
 
 uint64_t HashAlgo::hashBits() const {
@@ -80,13 +111,15 @@ float HashAlgo::compare(FeatureView a, FeatureView b) const {
     const uint64_t bytes = words * 8;
     if (a.size() < bytes || b.size() < bytes) return 0.0f;
 
-    uint64_t d = bits;
-    for (uint64_t off = 0; b.size() - off >= bytes && d != 0; off += bytes)
+    uint64_t d = hamming(a.data(), b.data(), words);
+    for (uint64_t off = bytes; b.size() - off >= bytes && d != 0; off += bytes)
         d = std::min(d, hamming(a.data(), b.data() + off, words));
 
-    double s = (1.0 - double(d) / double(bits)) * 100.0;
-    return static_cast<float>(std::clamp(s, 0.0, 100.0));
+    if (similarityByDistance_.size() == bits + 1) return similarityByDistance_[d];
+    return similarityFromBits(d, bits);
 }
+
+float HashAlgo::compareAtLeast(FeatureView a, FeatureView b, float) const { return compare(a, b); }
 
 bool HashAlgo::isFlat(FeatureView feature) const {
     const uint64_t bits = hashBits();

@@ -50,16 +50,16 @@ float MAE::compare(FeatureView a, FeatureView b) const {
     return percent((1.0 - (sum / double(n)) / 255.0) * 100.0);
 }
 
-// Each row's products fit 32 bits (at most 256 * 255 * 255 per row), which is
-// what lets the compiler turn the inner loop into packed multiply-adds.
+// A row's products fit a 32-bit sum (at most 256 * 255 * 255) and each
+// product 16 bits, so the loop becomes packed 16-bit multiplies and 32-bit adds.
 uint64_t crossSum(const uint8_t* a, const uint8_t* b, int32_t w, int32_t h, int32_t stride) {
     uint64_t total = 0;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* ra = a + size_t(y) * size_t(stride);
         const uint8_t* rb = b + size_t(y) * size_t(stride);
-        uint32_t row = 0;
-        for (int32_t x = 0; x < w; ++x) row += uint32_t(ra[x]) * uint32_t(rb[x]);
-        total += row;
+        int32_t row = 0;
+        for (int32_t x = 0; x < w; ++x) row += int32_t(ra[x]) * int32_t(rb[x]);
+        total += uint64_t(row);
     }
     return total;
 }
