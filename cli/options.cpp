@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "cache/feature_cache.h"
 #include "results/export.h"
 
 namespace imagotwin::cli {
@@ -60,6 +61,7 @@ Output:
                          --auto-select)
   -q, --quiet            print no progress, summary or groups
   --timings              print the time of each phase on standard error
+  --threads N            use N threads (default: one per hardware thread)
 
 Acting on the ticked files (needs --auto-select and --yes):
   --move-to DIR          move them into the existing folder DIR; a name taken
@@ -82,7 +84,7 @@ Examples:
   imagotwin-cli -r --mirror --threshold 85 --json dupes.json ~/Pictures
   imagotwin-cli -r --exact --auto-select --list-selected ~/Pictures
   imagotwin-cli -r --auto-select --move-to ~/dupes --yes ~/Pictures
-)";
+)" + std::string("\nThe default cache file here is ") + pathUtf8(defaultCachePath()) + "\n";
 }
 
 namespace {
@@ -166,6 +168,11 @@ ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
              return parseInt(t, 8, 64, rq.hashSize)
                         ? std::string()
                         : "--hash-size wants a whole number from 8 to 64, not \"" + t + "\"";
+         }},
+        {"--threads", [&](const fs::path&, const std::string& t) {
+             return parseInt(t, 1, 1024, o.threads)
+                        ? std::string()
+                        : "--threads wants a whole number from 1 to 1024, not \"" + t + "\"";
          }},
         {"--cache", [&](const fs::path& raw, const std::string&) {
              rq.cachePath = raw;

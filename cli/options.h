@@ -26,6 +26,7 @@ struct CliOptions {
     bool yes = false;               // act without a further question
     bool quiet = false;             // no progress, no summary, no groups
     bool timings = false;           // phase times on standard error at the end
+    int32_t threads = 0;            // analysis and comparison threads; 0 = one per hardware thread
 };
 
 struct ParseOutcome {

@@ -115,7 +115,9 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
     const ProgressSink sink = [&progress](const char* key, uint64_t done, uint64_t total) {
         progress.report(key, done, total);
     };
-    SearchResult result = runSearch(o.request, sink, env.cancel ? *env.cancel : neverCancelled);
+    const std::atomic<bool>& cancel = env.cancel ? *env.cancel : neverCancelled;
+    SearchResult result = o.threads > 0 ? runSearch(o.request, sink, cancel, unsigned(o.threads))
+                                        : runSearch(o.request, sink, cancel);
     progress.stop();
 
     if (!result.error.empty()) {

@@ -93,7 +93,7 @@ TEST_F(CliRun, SimilarAndExactSearchesWriteTheExportsByteForByte) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--no-cache", "--json", "out.json", "--csv", "out.csv", "pics/"},
          groupsJson("dHash (Difference Hash)", "90.0")},
-        {{"--exact", "--cache", "feat.cache", "--json", "out.json", "--csv", "out.csv", "pics/"},
+        {{"--exact", "--threads", "1", "--cache", "feat.cache", "--json", "out.json", "--csv", "out.csv", "pics/"},
          groupsJson("Exakt (SHA-256)", "100.0")},
         {{"--method", "mse", "--threshold", "99", "--no-cache", "--json", "out.json", "--csv", "out.csv",
           "pics/"},

@@ -46,6 +46,7 @@ TEST(CommandLine, EveryRequestFieldHasAnOption) {
         {{"--threshold=0", "x"}, [](const CliOptions& o) { return o.request.threshold == 0.0f; },
          "threshold 0 stays 0"},
         {{"--exact", "x"}, [](const CliOptions& o) { return o.request.algo == "exact"; }, "exact mode"},
+        {{"--threads", "3", "x"}, [](const CliOptions& o) { return o.threads == 3; }, "thread count"},
         {{"--rotations", "x"}, [](const CliOptions& o) { return o.request.variants == 4; }, "rotations"},
         {{"--mirror", "--rotations", "x"}, [](const CliOptions& o) { return o.request.variants == 8; },
          "mirror wins over rotations"},
@@ -101,6 +102,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"--hash-size", "7", "x"}, "--hash-size wants a whole number from 8 to 64, not \"7\""},
         {{"--hash-size", "16.0", "x"}, "--hash-size wants a whole number from 8 to 64, not \"16.0\""},
         {{"--method=", "x"}, "--method needs a method key, e.g. dhash"},
+        {{"--threads", "0", "x"}, "--threads wants a whole number from 1 to 1024, not \"0\""},
         {{"--exact", "--method", "ahash", "x"}, "--exact and --method exclude each other"},
         {{"--cache", "c", "--no-cache", "x"}, "--cache and --no-cache exclude each other"},
         {{"--list-selected", "x"}, "--list-selected prints the files that --auto-select ticks: add --auto-select"},
@@ -125,7 +127,7 @@ TEST(CommandLine, HelpNeedsNoFolder) {
                                "--rotations", "--mirror", "--same-name", "--same-ext", "--same-dims",
                                "--same-ori", "--same-asp", "--include-flat", "--cache", "--no-cache", "--json",
                                "--csv", "--auto-select", "--list-selected", "--move-to", "--recycle", "--yes",
-                               "--quiet", "Exit status"})
+                               "--quiet", "--threads", "Exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
