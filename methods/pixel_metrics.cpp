@@ -31,23 +31,26 @@ void storeU64(uint8_t* p, uint64_t v) {
 
 }  // namespace
 
+// The sums are exact integers, as a double sum of the same terms would be up
+// to 2^53 (far beyond any vector that fits in memory), and integer sums let
+// the loops vectorise.
 float MSE::compare(FeatureView a, FeatureView b) const {
     const size_t n = std::min(a.size(), b.size());
     if (n == 0) return 100.0f;
-    double sum = 0;
+    uint64_t sum = 0;
     for (size_t i = 0; i < n; ++i) {
-        const double d = double(a[i]) - double(b[i]);
-        sum += d * d;
+        const int32_t d = int32_t(a[i]) - int32_t(b[i]);
+        sum += uint32_t(d * d);
     }
-    return percent((1.0 - (sum / double(n)) / 65025.0) * 100.0);
+    return percent((1.0 - (double(sum) / double(n)) / 65025.0) * 100.0);
 }
 
 float MAE::compare(FeatureView a, FeatureView b) const {
     const size_t n = std::min(a.size(), b.size());
     if (n == 0) return 100.0f;
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += std::abs(double(a[i]) - double(b[i]));
-    return percent((1.0 - (sum / double(n)) / 255.0) * 100.0);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int32_t(a[i]) - int32_t(b[i])));
+    return percent((1.0 - (double(sum) / double(n)) / 255.0) * 100.0);
 }
 
 // A row's products fit a 32-bit sum (at most 256 * 255 * 255) and each

@@ -27,12 +27,23 @@ struct Corpus {
     std::vector<std::pair<size_t, size_t>> pairs;  // alternately similar and unrelated
 };
 
+// A copy at the same size with a few pixels nudged, as a re-save leaves it.
+GreyImage retouched(const GreyImage& src, uint64_t seed) {
+    Lcg rng(seed);
+    GreyImage g = src;
+    for (uint8_t& p : g.pixels)
+        if (rng.range(0, 19) == 0) p = uint8_t(std::clamp(int(p) + rng.range(-2, 2), 0, 255));
+    return g;
+}
+
+// Near duplicates alternate between a resized, brightened and noisy copy and
+// a lightly retouched one of the same size.
 const std::vector<GreyImage>& images() {
     static const std::vector<GreyImage> all = [] {
         std::vector<GreyImage> v;
         for (int i = 0; i < kBase; ++i) {
             v.push_back(photoLike(512, 384, uint64_t(i) + 1));
-            v.push_back(perturbed(v.back(), uint64_t(i) + 1000));
+            v.push_back(i % 2 ? retouched(v.back(), uint64_t(i) + 1000) : perturbed(v.back(), uint64_t(i) + 1000));
         }
         return v;
     }();
