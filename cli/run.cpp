@@ -167,7 +167,7 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
             return kExitIncomplete;
         }
         if (targets.empty()) {
-            if (!o.quiet) env.out << "No file is ticked; nothing to move.\n";
+            if (!o.quiet) env.out << "No file is ticked; nothing was changed.\n";
             return status;
         }
         ActionReport report;
