@@ -8,7 +8,7 @@
 namespace imagotwin {
 
 AreaReducer::AreaReducer(int32_t sw, int32_t sh, int32_t tw, int32_t th, int channels)
-    : sw_(sw), sh_(sh), tw_(tw), th_(th), channels_(channels) {
+    : sh_(sh), tw_(tw), th_(th), channels_(channels) {
     buildSpans(sw, tw, cols_, colWeights_);
     buildSpans(sh, th, rows_, rowWeights_);
     out_.assign(size_t(tw) * size_t(th) * size_t(channels), 0);

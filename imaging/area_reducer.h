@@ -47,7 +47,7 @@ private:
     void accumulate(OpenRow& acc, const uint8_t* row, double rowWeight);
     void finish(OpenRow& acc);
 
-    int32_t sw_, sh_, tw_, th_, channels_;
+    int32_t sh_, tw_, th_, channels_;
     std::vector<Span> cols_, rows_;
     std::vector<double> colWeights_, rowWeights_;
     std::vector<OpenRow> open_;   // ordered by y; front closes first

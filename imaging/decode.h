@@ -26,6 +26,8 @@
 //   capped at kMaxFallbackBytes, libtiff's single allocations at half that).
 // - truncated files are refused, also when stb_image would fill the missing
 //   rows with black (BMP, TGA, PNM, GIF, PSD).
+// - the stb_image fallback has no JPEG decoder: JPEGs the platform decoder
+//   rejects are damaged, and stb's JPEG code reads out of bounds on some of them.
 #pragma once
 
 #include <cstdint>

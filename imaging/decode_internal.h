@@ -10,7 +10,8 @@
 
 namespace imagotwin {
 
-// Decodes the first frame with stb_image (3 channels) into the sink. Refuses
+// Decodes the first frame with stb_image (3 channels) into the sink: PNG,
+// BMP, GIF, PSD, PIC, PNM, TGA (not JPEG, see decode_stb.cpp). Refuses
 // images outside the limits, decodes stb would need more than
 // kMaxFallbackBytes for, and truncated files stb would pad with black.
 bool stbDecode(const uint8_t* data, size_t size, FrameSink& sink);

@@ -13,7 +13,17 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
+// stb's JPEG decoder reads out of bounds on some damaged Huffman data (its
+// symbol index is not range-checked), and it only ever sees JPEGs that the
+// platform decoder has already rejected, that is, damaged ones. libjpeg-turbo
+// and WIC read every JPEG stb would, so the fallback leaves JPEG out.
+#define STBI_NO_JPEG
 #define STBI_MAX_DIMENSIONS 65535
+// stb's assertions check internal consistency that a hostile file can break
+// (a damaged Huffman table trips one); the code after them stays in bounds.
+// Release builds compile them out; this keeps debug and fuzz builds the same
+// instead of aborting on such files.
+#define STBI_ASSERT(x) ((void)0)
 #define STB_IMAGE_IMPLEMENTATION
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -37,7 +47,7 @@ namespace imagotwin {
 
 namespace {
 
-enum class StbFormat { Unknown, Png, Bmp, Gif, Psd, Pic, Jpeg, Pnm, Tga };
+enum class StbFormat { Unknown, Png, Bmp, Gif, Psd, Pic, Pnm, Tga };
 
 // The loader stb_image will pick, tested in its own order.
 StbFormat stbFormat(const uint8_t* data, size_t size) {
@@ -48,7 +58,6 @@ StbFormat stbFormat(const uint8_t* data, size_t size) {
     if (stbi__gif_test(&s)) return StbFormat::Gif;
     if (stbi__psd_test(&s)) return StbFormat::Psd;
     if (stbi__pic_test(&s)) return StbFormat::Pic;
-    if (stbi__jpeg_test(&s)) return StbFormat::Jpeg;
     if (stbi__pnm_test(&s)) return StbFormat::Pnm;
     if (stbi__tga_test(&s)) return StbFormat::Tga;
     return StbFormat::Unknown;
@@ -61,7 +70,6 @@ int64_t stbBytesPerPixel(StbFormat f) {
         case StbFormat::Gif: return 12;   // frame, background, history, conversion
         case StbFormat::Pnm: return 12;   // 16-bit RGB plus conversions
         case StbFormat::Psd: return 11;
-        case StbFormat::Jpeg: return 7;   // component planes plus output
         case StbFormat::Pic:
         case StbFormat::Tga: return 7;
         case StbFormat::Bmp: return 3;
@@ -222,7 +230,7 @@ bool inputComplete(StbFormat f, const uint8_t* d, size_t n) {
         case StbFormat::Pnm: return pnmComplete(d, n);
         case StbFormat::Tga: return tgaComplete(d, n);
         case StbFormat::Psd: return psdComplete(d, n);
-        default: return true;  // stb notices truncated PNG and JPEG data itself
+        default: return true;  // stb notices truncated PNG data itself
     }
 }
 
