@@ -3,6 +3,7 @@
 // 8-bit interleaved RGB.
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <libheif/heif.h>
 
@@ -32,6 +33,10 @@ struct Primary {
 };
 
 bool openPrimary(const uint8_t* data, size_t size, Primary& p) {
+    // Registers the built-in codecs once, before any worker thread looks them
+    // up; the registration lives as long as the process.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { heif_init(nullptr); });
     p.ctx.reset(heif_context_alloc());
     if (!p.ctx) return false;
     if (heif_context_read_from_memory_without_copy(p.ctx.get(), data, size, nullptr).code != heif_error_Ok)

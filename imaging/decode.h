@@ -56,7 +56,9 @@ bool readFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out)
 bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out);
 
 // Width and height of the first frame without decoding pixels; false when the
-// platform decoder does not recognise the file or the size is outside the limits.
+// platform decoder does not recognise the file or the size is outside the
+// limits. On Linux stb_image's header probe stands in for the formats the
+// codec layer leaves to it (BMP, TGA, PNM, PSD).
 bool probeSize(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height);
 
 // The image scaled to fit boxW x boxH (never enlarged), centred on white;

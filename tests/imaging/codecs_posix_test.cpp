@@ -3,6 +3,9 @@
 // stays close to a full decode, and damaged files fail quietly.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "codec_fixtures_posix.h"
 #include "image_fixtures.h"
 #include "imaging/decode.h"
@@ -206,4 +209,32 @@ TEST(LinuxCodecs, OversizedHeadersAreRefused) {
         EXPECT_FALSE(decodeGrey(f.bytes, 512, g));
         EXPECT_FALSE(probeSize(f.bytes, w, h));
     }
+}
+
+// The libraries keep no shared state between decodes (libheif registers its
+// codecs once, on first use).
+TEST(LinuxCodecs, ConcurrentDecodesOfEveryCodecAgree) {
+    const Picture grad = gradient(96, 64);
+    const Encoded files[] = {{"heic", libHeif(grad)},         {"webp", libWebp(grad, false)},
+                             {"tiff", libTiff(grad, TiffKind::Lzw)}, {"gif", encodeGif(blocks(96, 64))},
+                             {"jpeg", libJpeg(grad, JpegKind::Progressive)}, {"png", encodePng(grad, PngKind::Rgb16, true)}};
+    std::vector<GreyImage> reference(std::size(files));
+    for (size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].name);
+        ASSERT_TRUE(decodeGrey(files[i].bytes, 48, reference[i]));
+        EXPECT_EQ(reference[i].width, 48);
+        EXPECT_EQ(reference[i].height, 32);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < 3 * std::size(files); ++i) {
+                const size_t k = (size_t(t) + i) % std::size(files);
+                GreyImage g;
+                if (!decodeGrey(files[k].bytes, 48, g) || g.pixels != reference[k].pixels) ++failures;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
 }
