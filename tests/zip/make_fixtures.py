@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the archives the ZIP reader tests read, with real tools where the
-format allows it: Info-ZIP's zip (stored, deflated, traditional encryption,
-archive comment), 7-Zip (WinZip AES with a password), Python's zipfile (ZIP64
+format allows it: the zip command (stored, deflated, traditional encryption,
+archive comment), the 7z command (WinZip AES with a password), Python's zipfile (ZIP64
 with 70,000 entries). WinZip AES entries with the empty password, which no
 tool writes, are assembled here with an AES implementation of this script's
 own, so that the reader's CNG/OpenSSL path is checked against independent code.

@@ -1,5 +1,5 @@
 // ZipReader on archives written by real tools at build time (see
-// make_fixtures.py): Info-ZIP zip, 7-Zip, Python's zipfile, and WinZip-AES
+// make_fixtures.py): the zip and 7z commands, Python's zipfile, and WinZip-AES
 // entries made with an independent AES implementation.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ int32_t countOf(ZipReader& zip) {
     return info.index;
 }
 
-TEST(ZipTools, InfoZipArchivesListAndExtractWithModesAndTimes) {
+TEST(ZipTools, ZipCommandArchivesListAndExtractWithModesAndTimes) {
     struct Want {
         std::string name;
         uint32_t attributes;
@@ -93,7 +93,7 @@ TEST(ZipTools, InfoZipArchivesListAndExtractWithModesAndTimes) {
     }
 }
 
-TEST(ZipTools, TraditionalEncryptionFromInfoZip) {
+TEST(ZipTools, TraditionalEncryptionFromTheZipCommand) {
     ScratchDir dir;
     auto zip = ZipReader::Open(kFixtures / "tool_trad_secret.zip");
     ASSERT_TRUE(zip);
@@ -107,7 +107,7 @@ TEST(ZipTools, TraditionalEncryptionFromInfoZip) {
     EXPECT_EQ(zip->ExtractEntry(0, dir / "r.txt"), ZipStatus::BadPassword);
 }
 
-TEST(ZipTools, WinZipAesWithAPasswordFrom7Zip) {
+TEST(ZipTools, WinZipAesWithAPasswordFromThe7zCommand) {
     ScratchDir dir;
     auto zip = ZipReader::Open(kFixtures / "tool_aes_secret.zip");
     ASSERT_TRUE(zip);
