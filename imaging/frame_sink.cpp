@@ -8,9 +8,29 @@
 
 namespace imagotwin {
 
+namespace {
+
+// The three products of the grey formula for every byte value. They are the
+// same double multiplications the formula does inline, so the sum below
+// rounds exactly like greyFromRgb; the tables only skip the conversions.
+struct GreyProducts {
+    double r[256], g[256], b[256];
+    constexpr GreyProducts() : r(), g(), b() {
+        for (int v = 0; v < 256; ++v) {
+            g[v] = 0.59 * v;
+            r[v] = 0.3 * v;
+            b[v] = 0.11 * v;
+        }
+    }
+};
+constexpr GreyProducts kProducts;
+
+}  // namespace
+
 void greyRowFromRgb(const uint8_t* rgb, size_t count, uint8_t* grey) {
+    const GreyProducts& t = kProducts;
     for (size_t i = 0; i < count; ++i) {
-        const double v = 0.59 * rgb[3 * i + 1] + 0.3 * rgb[3 * i] + 0.11 * rgb[3 * i + 2];
+        const double v = t.g[rgb[3 * i + 1]] + t.r[rgb[3 * i]] + t.b[rgb[3 * i + 2]];
         // v >= 0, so half away from zero is floor(v + 0.5).
         grey[i] = static_cast<uint8_t>(std::min(255.0, std::floor(v + 0.5)));
     }

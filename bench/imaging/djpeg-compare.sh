@@ -20,19 +20,17 @@ trap 'rm -rf "$tmp"' EXIT
 "$bench" --write-jpeg="$tmp/photo.jpg"
 echo "fixture: $(stat -c %s "$tmp/photo.jpg") bytes, $(djpeg -scale 1/8 -grayscale "$tmp/photo.jpg" | head -2 | tail -1)"
 
-# One warm-up, then $runs decodes. The loop includes djpeg's process start
-# (about a millisecond), which this measurement leaves in on purpose: it is
-# what a caller of the tool pays.
+# One warm-up, then $runs decodes. Both sides are compared in CPU time (user
+# + system), which a busy machine distorts far less than wall time. The loop
+# includes djpeg's process start (well under a millisecond of CPU), which this
+# measurement leaves in on purpose: it is what a caller of the tool pays.
 djpeg -scale 1/8 -grayscale -outfile /dev/null "$tmp/photo.jpg"
-start=$(date +%s%N)
-for ((i = 0; i < runs; i++)); do
-  djpeg -scale 1/8 -grayscale -outfile /dev/null "$tmp/photo.jpg"
-done
-end=$(date +%s%N)
-djpeg_ms=$(awk -v t=$((end - start)) -v n="$runs" 'BEGIN { printf "%.2f", t / n / 1e6 }')
-echo "djpeg -scale 1/8 -grayscale: $djpeg_ms ms/image over $runs runs"
+/usr/bin/time -f '%U %S' -o "$tmp/cpu" bash -c '
+  for ((i = 0; i < $1; i++)); do djpeg -scale 1/8 -grayscale -outfile /dev/null "$2"; done' _ "$runs" "$tmp/photo.jpg"
+djpeg_ms=$(awk -v n="$runs" '{ printf "%.2f", ($1 + $2) * 1000 / n }' "$tmp/cpu")
+echo "djpeg -scale 1/8 -grayscale: $djpeg_ms ms/image (CPU) over $runs runs"
 
 ours_ms=$("$bench" --benchmark_filter='BM_DecodeGreyJpeg12MpTo512$' --benchmark_min_time=2 \
-            --benchmark_format=csv 2>/dev/null | awk -F, '/BM_DecodeGreyJpeg12MpTo512/ { print $3 }')
-echo "decodeGrey(maxSide 512):     $ours_ms ms/image (wall time)"
+            --benchmark_format=csv 2>/dev/null | awk -F, '/BM_DecodeGreyJpeg12MpTo512/ { print $4 }')
+echo "decodeGrey(maxSide 512):     $ours_ms ms/image (CPU)"
 awk -v a="$ours_ms" -v b="$djpeg_ms" 'BEGIN { printf "ratio ours/djpeg: %.2f\n", a / b }'
