@@ -111,7 +111,8 @@ float HashAlgo::compare(FeatureView a, FeatureView b) const {
     const uint64_t bytes = words * 8;
     if (a.size() < bytes || b.size() < bytes) return 0.0f;
 
-    uint64_t d = hamming(a.data(), b.data(), words);
+    // Damaged padding bits can push a word-wise count above the hash's bits.
+    uint64_t d = std::min(bits, hamming(a.data(), b.data(), words));
     for (uint64_t off = bytes; b.size() - off >= bytes && d != 0; off += bytes)
         d = std::min(d, hamming(a.data(), b.data() + off, words));
 

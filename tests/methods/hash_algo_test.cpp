@@ -46,6 +46,22 @@ TEST(HashAlgoCompare, DistanceIsTheSmallestOverWholeHashesOfB) {
     EXPECT_FLOAT_EQ(m->compare(a2, b2), float((1 - 6.0 / 64) * 100));
 }
 
+// Stored padding bits are never part of a hash; set ones (a damaged cache
+// entry) must not push the distance beyond the hash's bits.
+TEST(HashAlgoCompare, PaddingBitsAreClampedToTheHashLength) {
+    struct Case {
+        const char* key;
+        int n;
+        size_t bytes;
+    } cases[] = {{"ahash", 12, 24}, {"dhash", 3, 8}, {"ddhash", 5, 8}, {"bhash", 60, 456}};
+    for (const auto& c : cases) {
+        auto m = createAlgorithm(c.key, {c.n, 1});
+        const FeatureBytes ones(c.bytes, 0xFF), zeros(c.bytes, 0);
+        EXPECT_EQ(m->compare(ones, zeros), 0.0f) << c.key << " N=" << c.n;
+        EXPECT_EQ(m->compare(zeros, ones), 0.0f) << c.key << " N=" << c.n;
+    }
+}
+
 TEST(HashAlgoCompare, ShorterThanOneHashGivesZero) {
     struct Case {
         const char* key;
