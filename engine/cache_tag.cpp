@@ -9,8 +9,12 @@ std::string methodTag(const SearchRequest& request) {
     if (request.algo == "exact") return "sha256";
     std::string tag = request.algo == "hash" ? "dhash" : request.algo;
     if (isHashMethodKey(request.algo)) {
-        tag += ":" + std::to_string(request.hashSize);
-        if (request.variants >= 2) tag += ":v" + std::to_string(request.variants);
+        tag += ':';
+        tag += std::to_string(request.hashSize);
+        if (request.variants >= 2) {
+            tag += ":v";
+            tag += std::to_string(request.variants);
+        }
     }
     tag += request.algo == "ssim" || request.algo == "mssim" ? "@v3" : "@v2";
     return tag;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <fstream>
 #include <map>
+#include <string>
 
 #include "imaging/decode.h"
 #include "stb_image.h"  // declarations only; the implementation lives in imaging
@@ -61,8 +62,10 @@ bool analyseExactFile(const std::filesystem::path& path, size_t headerBytes, int
 }
 
 std::vector<std::vector<GroupMember>> groupByDigest(const std::vector<std::vector<uint8_t>>& digests) {
-    std::map<std::vector<uint8_t>, std::vector<uint64_t>> byDigest;
-    for (size_t i = 0; i < digests.size(); ++i) byDigest[digests[i]].push_back(i);
+    // std::string orders its bytes as unsigned values, a prefix first.
+    std::map<std::string, std::vector<uint64_t>> byDigest;
+    for (size_t i = 0; i < digests.size(); ++i)
+        byDigest[std::string(digests[i].begin(), digests[i].end())].push_back(i);
     std::vector<std::vector<GroupMember>> groups;
     for (const auto& [digest, members] : byDigest) {
         if (members.size() < 2) continue;

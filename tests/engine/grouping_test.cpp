@@ -1,5 +1,7 @@
 #include "engine/grouping.h"
 
+#include "engine/exact.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +46,20 @@ TEST(Grouping, MembersCarryTheirSimilarityToTheReference) {
     EXPECT_EQ(groups[0][0].similarity, 100.0f);
     EXPECT_EQ(groups[0][1].similarity, 91.5f);
     EXPECT_EQ(groups[0][2].similarity, 93.25f);
+}
+
+TEST(ExactGrouping, GroupsStandInUnsignedByteOrderOfTheirDigest) {
+    const std::vector<std::vector<uint8_t>> digests = {
+        {0x80, 0x00}, {0x7F, 0xFF}, {0x80, 0x00}, {0x01}, {0x7F, 0xFF}, {0x01, 0x00}, {0x01}, {0x01, 0x00}, {0xFF},
+    };
+    const auto groups = groupByDigest(digests);
+    // {0x01} before {0x01, 0x00} (prefix first), 0x7F before 0x80 (unsigned).
+    const std::vector<std::vector<uint64_t>> expected = {{3, 6}, {5, 7}, {1, 4}, {0, 2}};
+    ASSERT_EQ(groups.size(), expected.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(indexesOf(groups[g]), expected[g]) << "group " << g;
+        for (const auto& m : groups[g]) EXPECT_EQ(m.similarity, 100.0f);
+    }
 }
 
 ResultFile file(const char* name, int32_t w, int32_t h) { return ResultFile{name, 0, 0, w, h}; }
