@@ -384,6 +384,29 @@ TEST(Search, CancelDuringComparisonKeepsFilesButNoGroups) {
     EXPECT_EQ(run.events.back().done, 1u);
 }
 
+TEST(Search, FilesChangingUnderTheSearch) {
+    TempFolder images;
+    writeMixedFolder(images);
+    const uint64_t oldSize = fs::file_size(images / "d.bmp");
+    // With one worker the files are analysed in path order: after the first
+    // one, c.bmp vanishes and d.bmp is replaced by a larger picture.
+    const Outcome run = search(similarRequest(images.path()), 1, [&](const Event& e, std::atomic<bool>&) {
+        if (e.phase == "Analysiere" && e.done == 1) {
+            fs::remove(images / "c.bmp");
+            writeBmp(images / "d.bmp", blobs(96, 64, 3));
+        }
+    });
+    expectInvariants(run.result);
+    EXPECT_EQ(run.result.filesFound, 7u);
+    EXPECT_EQ(run.result.unreadable, 3u);
+    ASSERT_EQ(run.result.files.size(), 3u);
+    const ResultFile& d = run.result.files.back();
+    EXPECT_EQ(d.path, images / "d.bmp");
+    EXPECT_NE(d.size, oldSize);
+    EXPECT_EQ(d.size, fs::file_size(images / "d.bmp"));
+    EXPECT_EQ(d.width, 96);
+}
+
 TEST(Search, ProgressReportsEveryItem) {
     TempFolder images;
     writeMixedFolder(images);
