@@ -18,14 +18,17 @@
 // - an image with a side over kMaxImageSide or more than kMaxImagePixels
 //   pixels is refused by every function here, on both platforms;
 // - the stb_image fallback also refuses images whose decode would need more
-//   than kMaxFallbackBytes of its own buffers (stb holds whole frames, up to
-//   about 16 bytes per pixel for 16-bit PNG, 9 for GIF, 3 for BMP/TGA/PNM);
-// - the platform decoders reduce while decoding, so a search (maxSide 512)
-//   holds only a few rows or one reduced frame; a full-size decode holds at
-//   most one 3-byte-per-pixel frame plus the codec's own state (libjpeg's is
-//   capped at kMaxFallbackBytes, libtiff's single allocations at half that).
+//   than kMaxFallbackBytes of its own buffers (stb holds whole frames; the
+//   per-format estimate runs from 3 bytes per pixel for BMP to 16 for PNG);
+// - the platform decoders reduce while decoding where the format allows it
+//   (JPEG DCT scaling, WebP's scaler, PNG, GIF and TIFF row by row), holding
+//   a few rows or one reduced frame besides the codec's own state (libjpeg's
+//   coefficient buffers are capped at kMaxFallbackBytes, libtiff's single
+//   allocations at half that). Interlaced PNG and GIF, HEIF, and any decode
+//   at full size (maxSide < 1) hold one whole frame: at most about 8 bytes
+//   per pixel with the codec's state, about 2 GiB at the pixel limit;
 // - truncated files are refused, also when stb_image would fill the missing
-//   rows with black (BMP, TGA, PNM, GIF, PSD).
+//   rows with black (BMP, TGA, PNM, GIF, PSD);
 // - the stb_image fallback has no JPEG decoder: JPEGs the platform decoder
 //   rejects are damaged, and stb's JPEG code reads out of bounds on some of them.
 #pragma once

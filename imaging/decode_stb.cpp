@@ -87,20 +87,22 @@ bool bmpComplete(const uint8_t* d, size_t n) {
     if (n < 30) return false;
     const int64_t offBits = le32(d + 10);
     const uint32_t hsz = le32(d + 14);
-    int64_t w, h, bpp, compression;
+    int64_t w, h, bpp;
+    int32_t compression = 0;
     if (hsz == 12) {
         w = le16(d + 18);
         h = le16(d + 20);
         bpp = le16(d + 24);
-        compression = 0;
     } else {
         if (n < 34) return false;
         w = int32_t(le32(d + 18));
         h = int32_t(le32(d + 22));
         bpp = le16(d + 28);
-        compression = le32(d + 30);
+        compression = int32_t(le32(d + 30));
     }
-    if (compression != 0 && compression != 3 && compression != 6) return true;  // stb refuses these itself
+    // stb refuses RLE (1, 2) and codes from 4 up; everything else, negative
+    // codes included, it reads as a plain raster.
+    if (compression == 1 || compression == 2 || compression >= 4) return true;
     if (w < 1 || h == 0 || bpp < 1 || bpp > 32) return true;
     if (h < 0) h = -h;
     const int64_t stride = (w * bpp + 31) / 32 * 4;

@@ -188,6 +188,11 @@ TEST(DecodeGrey, BadInputIsRefused) {
         {"png half", firstBytes(png, png.size() / 2)},
         {"bmp half", firstBytes(bmp, bmp.size() / 2)},
         {"bmp header only", firstBytes(bmp, 54)},
+        {"bmp with a negative compression code, half", [&] {
+             Bytes b = firstBytes(bmp, bmp.size() / 2);
+             b[30] = 0x00, b[31] = b[32] = b[33] = 0xFF;
+             return b;
+         }()},
         {"jpeg half", firstBytes(jpeg, jpeg.size() / 2)},
         {"gif half", firstBytes(gif, gif.size() / 2)},
         {"tiff half", firstBytes(tiff, tiff.size() / 2)},
