@@ -25,6 +25,7 @@ struct Corpus {
     std::vector<FeatureBytes> features;  // base i at 2i, its near duplicate at 2i + 1
     std::vector<FeatureBytes> signatures;
     std::vector<std::pair<size_t, size_t>> pairs;  // alternately similar and unrelated
+    std::vector<std::pair<FeatureView, FeatureView>> views;  // the features of `pairs`
 };
 
 // A copy at the same size with a few pixels nudged, as a re-save leaves it.
@@ -66,6 +67,7 @@ const Corpus& corpus(const std::string& key) {
             if (i != j) c->pairs.emplace_back(2 * i, 2 * j + 1);
             else c->pairs.emplace_back(2 * i, 2 * ((j + 1) % kBase));
         }
+    for (const auto& [i, j] : c->pairs) c->views.emplace_back(c->features[i], c->features[j]);
     cache.emplace_back(key, std::move(c));
     return *cache.back().second;
 }
@@ -75,11 +77,11 @@ void BM_CompareAtLeast(benchmark::State& state, const char* key) {
     const float t = c.method->defaultThreshold();
     size_t at = 0, similar = 0;
     for (auto _ : state) {
-        const auto [i, j] = c.pairs[at];
-        const float s = c.method->compareAtLeast(c.features[i], c.features[j], t);
+        const auto& [a, b] = c.views[at];
+        const float s = c.method->compareAtLeast(a, b, t);
         similar += s >= t;
         benchmark::DoNotOptimize(s);
-        if (++at == c.pairs.size()) at = 0;
+        if (++at == c.views.size()) at = 0;
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["similar%"] = 100.0 * double(similar) / double(state.iterations());
