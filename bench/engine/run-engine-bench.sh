@@ -46,24 +46,35 @@ now() { date +%s.%N; }
 bytes=$(find "$corpus" -type f -name '*.jpg' -printf '%s\n' | awk '{ s += $1 } END { print s }')
 cat "${files[@]}" >/dev/null  # page cache warm for every contender
 
-t0=$(now)
-printf '%s\0' "${files[@]}" | xargs -0 -P2 -n 64 sh -c 'for f; do djpeg -scale 1/8 -grayscale "$f"; done >/dev/null' _
+# Other processes share this machine: djpeg and the cold search run in turns,
+# three rounds, and the best round of each counts.
+bench="$build/bench/engine/engine_bench"
+djpeg_best=0
+cold_best=0
+for round in 1 2 3; do
+  t0=$(now)
+  printf '%s\0' "${files[@]}" | xargs -0 -P2 -n 64 sh -c 'for f; do djpeg -scale 1/8 -grayscale "$f"; done >/dev/null' _
+  t1=$(now)
+  djpeg_best=$(awk -v n="${#files[@]}" -v a="$t0" -v b="$t1" -v best="$djpeg_best" 'BEGIN { r = n / (b - a); print (r > best ? r : best) }')
+  IMAGOTWIN_BENCH_PHOTOS="$corpus" "$bench" --benchmark_filter=SearchCold \
+    --benchmark_out="$build/cold-$round.json" --benchmark_out_format=json >/dev/null
+  cold_best=$(python3 -c "import json,sys; b=json.load(open(sys.argv[1]))['benchmarks'][0]['images_per_s']; print(max(b, float(sys.argv[2])))" \
+    "$build/cold-$round.json" "$cold_best")
+done
 t1=$(now)
 printf '%s\0' "${files[@]}" | xargs -0 sha256sum >/dev/null
 t2=$(now)
 
 json="$build/engine-bench.json"
-IMAGOTWIN_BENCH_PHOTOS="$corpus" IMAGOTWIN_BENCH_WARM="$warm" "$build/bench/engine/engine_bench" \
+IMAGOTWIN_BENCH_PHOTOS="$corpus" IMAGOTWIN_BENCH_WARM="$warm" "$bench" --benchmark_filter=-SearchCold \
   --benchmark_out="$json" --benchmark_out_format=json
 
-python3 - "$json" "${#files[@]}" "$bytes" "$t0" "$t1" "$t2" <<'PY'
+python3 - "$json" "$bytes" "$t1" "$t2" "$djpeg_best" "$cold_best" <<'PY'
 import json, sys
-path, n, size, t0, t1, t2 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), *map(float, sys.argv[4:])
+path, size, t1, t2, djpeg, cold = sys.argv[1], int(sys.argv[2]), *map(float, sys.argv[3:])
 b = {x["name"]: x for x in json.load(open(path))["benchmarks"]}
-djpeg = n / (t1 - t0)
 shasum = size / (t2 - t1) / 1e6
 def get(name, key): return b[name][key]
-cold = get("BM_SearchCold/iterations:1/real_time", "images_per_s")
 warm = b["BM_SearchWarm/iterations:3/real_time"]
 pair = b["BM_PairwiseDHash16/20000/real_time"]
 mi = b["BM_MultiIndexDHash8/1000000/iterations:3/real_time"]
@@ -72,7 +83,7 @@ exact2 = get("BM_SearchExact/2/iterations:2/real_time", "bytes_per_second") / 1e
 ms = lambda x: x["real_time"] * {"ms": 1, "s": 1000, "us": 1e-3, "ns": 1e-6}[x["time_unit"]]
 print()
 print(f"{'measure':44} {'engine':>12} {'yardstick':>12} {'ratio':>7}  target")
-print(f"{'analysis, cold, images/s':44} {cold:12.1f} {djpeg:12.1f} {cold / djpeg:7.2f}  >= 0.80 x djpeg -P2")
+print(f"{'analysis, cold, images/s (best of 3)':44} {cold:12.1f} {djpeg:12.1f} {cold / djpeg:7.2f}  >= 0.80 x djpeg -P2")
 print(f"{'warm search of %d files, ms' % warm['images']:44} {ms(warm):12.1f} {1000:12.0f} {ms(warm) / 1000:7.2f}  < 1 s")
 print(f"{'pairwise N=20000 dHash-16, ms':44} {ms(pair):12.1f} {2000:12.0f} {ms(pair) / 2000:7.2f}  < 2 s")
 print(f"{'multi-index N=1e6 dHash-8 T=95, ms (build+compare)':44} {ms(mi):12.1f}")
