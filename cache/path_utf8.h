@@ -1,8 +1,8 @@
 // Paths as UTF-8 text and back, for cache keys and anything else stored as
-// narrow text. On Windows the UTF-16 name is encoded by hand so that a name
-// holding an unpaired surrogate (which NTFS allows) still gets a unique,
-// reversible key instead of an exception; on Linux the native bytes are the
-// text as they are.
+// narrow text. On Windows the UTF-16 name is encoded so that a name holding
+// an unpaired surrogate (which NTFS allows) still gets a unique, reversible
+// key instead of an exception; on Linux the native bytes are the text as
+// they are.
 #pragma once
 
 #include <filesystem>
@@ -13,11 +13,5 @@ namespace imagotwin {
 
 std::string pathToUtf8(const std::filesystem::path& path);
 std::filesystem::path pathFromUtf8(std::string_view text);
-
-// The UTF-16 <-> UTF-8 conversion behind the Windows form, exposed so that it
-// can be tested on every platform. Unpaired surrogates travel as their
-// three-byte form; malformed input bytes become U+FFFD.
-std::string utf16ToUtf8(std::u16string_view text);
-std::u16string utf8ToUtf16(std::string_view text);
 
 }  // namespace imagotwin

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/utf.h"
+
 namespace imagotwin {
 
 ExportSnapshot makeExportSnapshot(const SearchResult& result, const ResultViewState& state) {
@@ -32,37 +34,9 @@ std::string formatPercent(float value) {
 
 std::string pathUtf8(const std::filesystem::path& path) {
 #ifdef _WIN32
-    // Converted by hand: the library conversion throws on a lone surrogate,
-    // which a Windows file name may hold; that unit becomes U+FFFD instead.
-    const std::wstring& w = path.native();
-    std::string out;
-    out.reserve(w.size());
-    for (size_t i = 0; i < w.size(); ++i) {
-        uint32_t c = uint16_t(w[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && uint16_t(w[i + 1]) >= 0xDC00 &&
-            uint16_t(w[i + 1]) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (uint16_t(w[i + 1]) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    // The library conversion throws on a lone surrogate, which a Windows file
+    // name may hold; that unit becomes U+FFFD instead.
+    return wideToUtf8(path.native(), LoneSurrogates::Replace);
 #else
     return path.native();
 #endif

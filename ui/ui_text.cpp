@@ -9,6 +9,8 @@
 #include <atomic>
 #include <climits>
 
+#include "common/utf.h"
+
 namespace imagotwin {
 
 namespace {
@@ -17,34 +19,6 @@ std::atomic<int> g_language{kEnglish};
 
 const UiChar kEmpty[] = {0};
 const UiChar kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
-
-void appendUtf16(UiString& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<UiChar>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<UiChar>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<UiChar>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // One parsed directive.
 struct Spec {
@@ -313,56 +287,19 @@ UiString formatUiString(UiStringView format, std::span<const FormatArg> args) {
 }
 
 UiString uiStringFromUtf8(std::string_view s) {
-    UiString out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        size_t n = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else {
-            size_t need = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : 0;
-            char32_t v = need == 3 ? (b & 0x07u) : need == 2 ? (b & 0x0Fu) : (b & 0x1Fu);
-            size_t k = 1;
-            for (; k <= need && i + k < s.size(); ++k) {
-                unsigned char c = static_cast<unsigned char>(s[i + k]);
-                if ((c & 0xC0) != 0x80) break;
-                v = (v << 6) | (c & 0x3Fu);
-            }
-            if (need != 0 && k == need + 1) {
-                bool overlong = (need == 2 && v < 0x800) || (need == 3 && v < 0x10000);
-                bool invalid = v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF);
-                if (!overlong && !invalid) {
-                    cp = v;
-                    n = need + 1;
-                }
-            }
-        }
-        appendUtf16(out, cp);
-        i += n;
-    }
-    return out;
+#ifdef _WIN32
+    return utf8ToWide(s, LoneSurrogates::Replace);
+#else
+    return utf8ToUtf16(s, LoneSurrogates::Replace);
+#endif
 }
 
 std::string utf8FromUiString(UiStringView s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t u = static_cast<char16_t>(s[i]);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size()) {
-            char32_t lo = static_cast<char16_t>(s[i + 1]);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        appendUtf8(out, u);
-    }
-    return out;
+#ifdef _WIN32
+    return wideToUtf8(s, LoneSurrogates::Replace);
+#else
+    return utf16ToUtf8(s, LoneSurrogates::Replace);
+#endif
 }
 
 }  // namespace imagotwin

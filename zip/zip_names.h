@@ -5,14 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "common/utf.h"
 
 namespace imagotwin {
 
-// UTF-8 bytes to UTF-16, each malformed byte becoming U+FFFD (what the
-// Windows conversion does without its strict flag).
-std::u16string utf8ToUtf16(const uint8_t* bytes, size_t size);
+// UTF-8 bytes to UTF-16, each malformed byte (a surrogate encoded in UTF-8
+// included) becoming U+FFFD: what the Windows conversion does without its
+// strict flag.
+inline std::u16string utf8ToUtf16(const uint8_t* bytes, size_t size) {
+    return utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes), size), LoneSurrogates::Replace);
+}
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
-std::string utf16ToUtf8(const std::u16string& text);
+inline std::string utf16ToUtf8(const std::u16string& text) {
+    return utf16ToUtf8(text, LoneSurrogates::Replace);
+}
 
 // Removes drive prefixes ("C:"), leading "\" and "/", and everything up to and
 // including an embedded "\..\", "\../", "/../" or "/..\", repeatedly:

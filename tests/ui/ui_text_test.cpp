@@ -188,27 +188,9 @@ TEST(FormatUiString, CutsTheResultAt2047Units) {
     EXPECT_EQ(formatUiString(IMAGOTWIN_UI_TEXT("%*d"), padded).size(), kFormatBufferUnits - 1);
 }
 
-TEST(Utf, ConvertsBetweenUtf8AndUtf16) {
-    const struct {
-        const char* utf8;
-        std::u16string utf16;
-        const char* back;
-    } cases[] = {
-        {"", u"", ""},
-        {"abc", u"abc", "abc"},
-        {"Ärger – 写真", u"Ärger – 写真", "Ärger – 写真"},
-        {"\xF0\x9F\x93\xB7", u"\U0001F4F7", "\xF0\x9F\x93\xB7"},  // outside the BMP: a surrogate pair
-        {"a\xFF" "b", u"a\uFFFDb", "a\xEF\xBF\xBD" "b"},      // invalid byte
-        {"\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong form
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
-        {"\xE2\x82", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // cut short
-    };
-    for (const auto& c : cases) {
-        UiString u = uiStringFromUtf8(c.utf8);
-        EXPECT_EQ(std::u16string(u.begin(), u.end()), c.utf16) << c.utf8;
-        EXPECT_EQ(utf8FromUiString(u), c.back) << c.utf8;
-    }
-    UiString lone{UiChar(0xD800), UiChar('x')};
+TEST(UiText, UnpairedSurrogatesBecomeReplacementCharacters) {
+    EXPECT_EQ(uiStringFromUtf8("\xED\xA0\x80"), UiString(3, UiChar(0xFFFD)));
+    const UiString lone{UiChar(0xD800), UiChar('x')};
     EXPECT_EQ(utf8FromUiString(lone), "\xEF\xBF\xBDx");
 }
 
