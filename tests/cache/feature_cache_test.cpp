@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cache/path_utf8.h"
-#include "cache/temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace imagotwin {
 namespace {

@@ -4,15 +4,15 @@
 
 #include <sstream>
 
-#include "results/temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace imagotwin::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
+using testing::readBytes;
 using testing::TempFolder;
-using testing::writeFile;
+using testing::writeBytes;
 
 // A 64 x 48 24-bit BMP of random 8 x 8 grey blocks; each seed gives a picture
 // that no hash mistakes for another seed's. 54 + 64 * 3 * 48 = 9270 bytes.
@@ -49,12 +49,12 @@ protected:
         saved_ = fs::current_path();
         fs::current_path(tmp_.path());
         // Names sort a-copy, a, b, c-copy, c: the copies become the references.
-        writeFile("pics/a.bmp", blockBmp(1));
-        writeFile("pics/a-copy.bmp", blockBmp(1));
-        writeFile("pics/b.bmp", blockBmp(2));
-        writeFile("pics/c.bmp", blockBmp(3));
-        writeFile("pics/c-copy.bmp", blockBmp(3));
-        writeFile("pics/notes.txt", "not an image");
+        writeBytes("pics/a.bmp", blockBmp(1));
+        writeBytes("pics/a-copy.bmp", blockBmp(1));
+        writeBytes("pics/b.bmp", blockBmp(2));
+        writeBytes("pics/c.bmp", blockBmp(3));
+        writeBytes("pics/c-copy.bmp", blockBmp(3));
+        writeBytes("pics/notes.txt", "not an image");
     }
     void TearDown() override { fs::current_path(saved_); }
 
@@ -101,8 +101,8 @@ TEST_F(CliRun, SimilarAndExactSearchesWriteTheExportsByteForByte) {
     };
     for (const auto& [args, json] : cases) {
         ASSERT_EQ(run(args), kExitOk) << args[0] << "\n" << err_.str();
-        EXPECT_EQ(readFile("out.json"), json) << args[0];
-        EXPECT_EQ(readFile("out.csv"),
+        EXPECT_EQ(readBytes("out.json"), json) << args[0];
+        EXPECT_EQ(readBytes("out.csv"),
                   "\xEF\xBB\xBFgroup,similarity,size,width,height,path\r\n"
                   "1,100.0,9270,64,48,\"pics/a-copy.bmp\"\r\n"
                   "1,100.0,9270,64,48,\"pics/a.bmp\"\r\n"
@@ -132,13 +132,13 @@ TEST_F(CliRun, AutoSelectListsTheCopiesToTickAndQuietPrintsNothingElse) {
 }
 
 TEST_F(CliRun, MoveKeepsOneCopyPerGroupAndRenamesCollisions) {
-    writeFile("dupes/a.bmp", "older file of the same name");
+    writeBytes("dupes/a.bmp", "older file of the same name");
     ASSERT_EQ(run({"--no-cache", "--auto-select", "--move-to", "dupes", "--yes", "pics/"}), kExitOk)
         << err_.str();
     EXPECT_NE(out_.str().find("2 files moved to dupes."), std::string::npos) << out_.str();
-    EXPECT_EQ(readFile("dupes/a.bmp"), "older file of the same name");
-    EXPECT_EQ(readFile("dupes/a_2.bmp"), blockBmp(1));
-    EXPECT_EQ(readFile("dupes/c.bmp"), blockBmp(3));
+    EXPECT_EQ(readBytes("dupes/a.bmp"), "older file of the same name");
+    EXPECT_EQ(readBytes("dupes/a_2.bmp"), blockBmp(1));
+    EXPECT_EQ(readBytes("dupes/c.bmp"), blockBmp(3));
     EXPECT_TRUE(fs::exists("pics/a-copy.bmp"));
     EXPECT_TRUE(fs::exists("pics/c-copy.bmp"));
     EXPECT_FALSE(fs::exists("pics/a.bmp"));

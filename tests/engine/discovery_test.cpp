@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "cache/temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace imagotwin {
 namespace {

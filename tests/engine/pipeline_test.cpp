@@ -11,7 +11,7 @@
 
 #include "cache/feature_cache.h"
 #include "cache/path_utf8.h"
-#include "cache/temp_folder.h"
+#include "common/temp_folder.h"
 #include "engine/cache_tag.h"
 #include "engine/file_system.h"
 #include "engine/sha256.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "results/temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace imagotwin {
 namespace {
@@ -147,10 +147,10 @@ TEST(ExportWriters, WriteTheTextToDiskAndReportOpenFailures) {
     std::string error;
 
     ASSERT_TRUE(WriteJsonExport(tmp / "r.json", snap, error)) << error;
-    EXPECT_EQ(testing::readFile(tmp / "r.json"), jsonExportText(snap));
-    testing::writeFile(tmp / "r.csv", std::string(100000, 'x'));  // truncated, not appended
+    EXPECT_EQ(testing::readBytes(tmp / "r.json"), jsonExportText(snap));
+    testing::writeBytes(tmp / "r.csv", std::string(100000, 'x'));  // truncated, not appended
     ASSERT_TRUE(WriteCsvExport(tmp / "r.csv", snap, error)) << error;
-    EXPECT_EQ(testing::readFile(tmp / "r.csv"), csvExportText(snap));
+    EXPECT_EQ(testing::readBytes(tmp / "r.csv"), csvExportText(snap));
 
     error.clear();
     EXPECT_FALSE(WriteJsonExport(tmp / "missing" / "r.json", snap, error));
@@ -171,11 +171,11 @@ TEST(FileNameList, WritesTickedLiveNamesInDisplayOrder) {
     state.removed[2] = 1;
 
     ASSERT_TRUE(writeFileNameList(tmp / "names.txt", r, state, {3, 4, 2, 1, 0}));
-    EXPECT_EQ(testing::readFile(tmp / "names.txt"),
+    EXPECT_EQ(testing::readBytes(tmp / "names.txt"),
               "\xEF\xBB\xBF\xC3\x9Cnter.jpg\r\nsame.jpg\r\nsame.jpg\r\n");
 
     ASSERT_TRUE(writeFileNameList(tmp / "none.txt", r, ResultViewState(r.files.size()), {0, 1, 2}));
-    EXPECT_EQ(testing::readFile(tmp / "none.txt"), "\xEF\xBB\xBF");
+    EXPECT_EQ(testing::readBytes(tmp / "none.txt"), "\xEF\xBB\xBF");
     EXPECT_FALSE(writeFileNameList(tmp / "no" / "such.txt", r, state, {0}));
 }
 

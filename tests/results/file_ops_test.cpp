@@ -4,15 +4,15 @@
 
 #include <cstdlib>
 
-#include "results/temp_folder.h"
+#include "common/temp_folder.h"
 
 namespace imagotwin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
+using testing::readBytes;
 using testing::TempFolder;
-using testing::writeFile;
+using testing::writeBytes;
 
 TEST(MoveToFolder, CollisionsGetTheNextFreeNumber) {
     struct Case {
@@ -30,34 +30,34 @@ TEST(MoveToFolder, CollisionsGetTheNextFreeNumber) {
     };
     for (const Case& c : cases) {
         TempFolder tmp;
-        writeFile(tmp / "src" / c.name, "new");
-        for (const std::string& e : c.existing) writeFile(tmp / "dst" / e, "old " + e);
+        writeBytes(tmp / "src" / c.name, "new");
+        for (const std::string& e : c.existing) writeBytes(tmp / "dst" / e, "old " + e);
         fs::create_directories(tmp / "dst");
 
         const FileActionResult r = moveFileToFolder(tmp / "src" / c.name, tmp / "dst");
         ASSERT_TRUE(r.ok) << c.expected << ": " << r.error;
         EXPECT_EQ(r.newPath, tmp / "dst" / c.expected);
-        EXPECT_EQ(readFile(tmp / "dst" / c.expected), "new");
+        EXPECT_EQ(readBytes(tmp / "dst" / c.expected), "new");
         EXPECT_FALSE(fs::exists(tmp / "src" / c.name));
-        for (const std::string& e : c.existing) EXPECT_EQ(readFile(tmp / "dst" / e), "old " + e);
+        for (const std::string& e : c.existing) EXPECT_EQ(readBytes(tmp / "dst" / e), "old " + e);
     }
 }
 
 TEST(MoveToFolder, MissingSourceOrDestinationFailsWithText) {
     TempFolder tmp;
-    writeFile(tmp / "a.jpg", "x");
+    writeBytes(tmp / "a.jpg", "x");
     FileActionResult r = moveFileToFolder(tmp / "nothing.jpg", tmp.path());
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     r = moveFileToFolder(tmp / "a.jpg", tmp / "no-such-folder");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
-    EXPECT_EQ(readFile(tmp / "a.jpg"), "x");
+    EXPECT_EQ(readBytes(tmp / "a.jpg"), "x");
 }
 
 TEST(DeletePermanently, RemovesOrSaysNotFound) {
     TempFolder tmp;
-    writeFile(tmp / "a.jpg", "x");
+    writeBytes(tmp / "a.jpg", "x");
     EXPECT_TRUE(deleteFilePermanently(tmp / "a.jpg").ok);
     EXPECT_FALSE(fs::exists(tmp / "a.jpg"));
     const FileActionResult r = deleteFilePermanently(tmp / "a.jpg");
@@ -111,8 +111,8 @@ protected:
 };
 
 TEST_F(TrashTest, MovesIntoTheHomeTrashWithInfoAndUniqueNames) {
-    writeFile(tmp_ / "one" / "a b%.jpg", "first");
-    writeFile(tmp_ / "two" / "a b%.jpg", "second");
+    writeBytes(tmp_ / "one" / "a b%.jpg", "first");
+    writeBytes(tmp_ / "two" / "a b%.jpg", "second");
     const fs::path trash = tmp_ / "data" / "Trash";
 
     const FileActionResult first = recycleFile(tmp_ / "one" / "a b%.jpg");
@@ -121,9 +121,9 @@ TEST_F(TrashTest, MovesIntoTheHomeTrashWithInfoAndUniqueNames) {
     ASSERT_TRUE(second.ok) << second.error;
 
     EXPECT_FALSE(fs::exists(tmp_ / "one" / "a b%.jpg"));
-    EXPECT_EQ(readFile(trash / "files" / "a b%.jpg"), "first");
-    EXPECT_EQ(readFile(trash / "files" / "a b%_2.jpg"), "second");
-    const std::string info = readFile(trash / "info" / "a b%_2.jpg.trashinfo");
+    EXPECT_EQ(readBytes(trash / "files" / "a b%.jpg"), "first");
+    EXPECT_EQ(readBytes(trash / "files" / "a b%_2.jpg"), "second");
+    const std::string info = readBytes(trash / "info" / "a b%_2.jpg.trashinfo");
     const std::string expectedPath = "Path=" + (tmp_ / "two").native() + "/a%20b%25.jpg\n";
     EXPECT_EQ(info.rfind("[Trash Info]\n" + expectedPath + "DeletionDate=", 0), 0u) << info;
     EXPECT_EQ(info.size(), std::string("[Trash Info]\n").size() + expectedPath.size() +
@@ -140,7 +140,7 @@ TEST_F(TrashTest, MissingFileFailsAndLeavesNoInfo) {
 #else
 TEST(RecycleBin, TakesTheFileAway) {
     TempFolder tmp;
-    writeFile(tmp / "a.jpg", "x");
+    writeBytes(tmp / "a.jpg", "x");
     const FileActionResult r = recycleFile(tmp / "a.jpg");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_FALSE(fs::exists(tmp / "a.jpg"));
