@@ -114,6 +114,13 @@ TEST(Export, EscapesQuotesAndControlsButKeepsUtf8Raw) {
     }
 }
 
+#ifdef _WIN32
+TEST(Export, UnpairedSurrogateOfAWindowsNameBecomesReplacementCharacter) {
+    const std::wstring name{L'a', wchar_t(0xD800), L'.', L'j', L'p', L'g'};
+    EXPECT_EQ(pathUtf8(std::filesystem::path(name)), "a\xEF\xBF\xBD.jpg");
+}
+#endif
+
 TEST(Export, AlgorithmNameIsEscapedToo) {
     SearchResult r;
     r.algorithm = "odd \"name\"\\";
