@@ -29,6 +29,11 @@ bool composeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, in
 void placeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int32_t boxH,
                     std::vector<uint8_t>& out);
 
+// The stb_image fallback of renderThumbnail: decodes straight into the box
+// and places the fitted image centred on white. Out of memory throws; the
+// callers count that as a failed decode.
+bool stbThumbnail(const std::vector<uint8_t>& bytes, int32_t boxW, int32_t boxH, std::vector<uint8_t>& out);
+
 // Thumbnail decodes first reduce to twice the larger box side, as the
 // platform decoder does, before the exact fit.
 int32_t thumbnailDecodeSide(int32_t boxW, int32_t boxH);

@@ -73,13 +73,7 @@ bool renderThumbnail(const std::vector<uint8_t>& bytes, int32_t boxW, int32_t bo
                 return composeThumbnail(rgb.data(), w, h, boxW, boxH, out);
             }
         }
-        FrameSink sink = FrameSink::forBox(boxW, boxH);
-        if (stbDecode(bytes.data(), bytes.size(), sink)) {
-            const int32_t w = sink.targetWidth(), h = sink.targetHeight();
-            const std::vector<uint8_t> rgb = sink.takeRgb();
-            placeThumbnail(rgb.data(), w, h, boxW, boxH, out);
-            return true;
-        }
+        return stbThumbnail(bytes, boxW, boxH, out);
     } catch (...) {
     }
     return false;

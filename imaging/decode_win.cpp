@@ -162,13 +162,7 @@ bool renderThumbnail(const std::vector<uint8_t>& bytes, int32_t boxW, int32_t bo
             for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
             return composeThumbnail(rgb.data(), w, h, boxW, boxH, out);
         }
-        FrameSink sink = FrameSink::forBox(boxW, boxH);
-        if (stbDecode(bytes.data(), bytes.size(), sink)) {
-            const int32_t fw = sink.targetWidth(), fh = sink.targetHeight();
-            const std::vector<uint8_t> fitted = sink.takeRgb();
-            placeThumbnail(fitted.data(), fw, fh, boxW, boxH, out);
-            return true;
-        }
+        return stbThumbnail(bytes, boxW, boxH, out);
     } catch (...) {
     }
     return false;
