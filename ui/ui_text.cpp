@@ -21,7 +21,7 @@ const UiChar kEmpty[] = {0};
 const UiChar kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
 
 // One parsed directive.
-struct Spec {
+struct Directive {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = -1;
     int precision = -1;
@@ -43,13 +43,13 @@ public:
                 continue;
             }
             size_t start = i++;
-            Spec spec;
-            if (!parse(fmt, i, spec)) {
+            Directive directive;
+            if (!parse(fmt, i, directive)) {
                 // Not a directive: show it as written.
                 for (size_t k = start; k < i && k < fmt.size(); ++k) put(fmt[k]);
                 continue;
             }
-            emit(spec);
+            emit(directive);
         }
         return std::move(out_);
     }
@@ -73,56 +73,56 @@ private:
 
     static bool digit(UiChar c) { return c >= '0' && c <= '9'; }
 
-    bool parse(UiStringView fmt, size_t& i, Spec& spec) {
+    bool parse(UiStringView fmt, size_t& i, Directive& directive) {
         for (; i < fmt.size(); ++i) {
             UiChar c = fmt[i];
-            if (c == '-') spec.left = true;
-            else if (c == '+') spec.plus = true;
-            else if (c == ' ') spec.space = true;
-            else if (c == '#') spec.alt = true;
-            else if (c == '0') spec.zero = true;
+            if (c == '-') directive.left = true;
+            else if (c == '+') directive.plus = true;
+            else if (c == ' ') directive.space = true;
+            else if (c == '#') directive.alt = true;
+            else if (c == '0') directive.zero = true;
             else break;
         }
         if (i < fmt.size() && fmt[i] == '*') {
             int w = takeInt();
             if (w < 0) {
-                spec.left = true;
+                directive.left = true;
                 w = w == INT_MIN ? INT_MAX : -w;
             }
-            spec.width = w;
+            directive.width = w;
             ++i;
         } else {
             while (i < fmt.size() && digit(fmt[i])) {
-                spec.width = std::min(std::max(spec.width, 0) * 10 + (fmt[i] - '0'), 100000);
+                directive.width = std::min(std::max(directive.width, 0) * 10 + (fmt[i] - '0'), 100000);
                 ++i;
             }
         }
         if (i < fmt.size() && fmt[i] == '.') {
             ++i;
-            spec.precision = 0;
+            directive.precision = 0;
             if (i < fmt.size() && fmt[i] == '*') {
                 int p = takeInt();
-                spec.precision = p < 0 ? -1 : p;
+                directive.precision = p < 0 ? -1 : p;
                 ++i;
             } else {
                 while (i < fmt.size() && digit(fmt[i])) {
-                    spec.precision = std::min(spec.precision * 10 + (fmt[i] - '0'), 100000);
+                    directive.precision = std::min(directive.precision * 10 + (fmt[i] - '0'), 100000);
                     ++i;
                 }
             }
         }
         auto at = [&](size_t k) -> UiChar { return k < fmt.size() ? fmt[k] : UiChar(0); };
-        if (at(i) == 'h' && at(i + 1) == 'h') spec.len = Spec::Len::Hh, i += 2;
-        else if (at(i) == 'h') spec.len = Spec::Len::H, ++i;
-        else if (at(i) == 'l' && at(i + 1) == 'l') spec.len = Spec::Len::Ll, i += 2;
-        else if (at(i) == 'l') spec.len = Spec::Len::L, ++i;
-        else if (at(i) == 'z') spec.len = Spec::Len::Z, ++i;
-        else if (at(i) == 'j') spec.len = Spec::Len::J, ++i;
-        else if (at(i) == 't') spec.len = Spec::Len::T, ++i;
+        if (at(i) == 'h' && at(i + 1) == 'h') directive.len = Directive::Len::Hh, i += 2;
+        else if (at(i) == 'h') directive.len = Directive::Len::H, ++i;
+        else if (at(i) == 'l' && at(i + 1) == 'l') directive.len = Directive::Len::Ll, i += 2;
+        else if (at(i) == 'l') directive.len = Directive::Len::L, ++i;
+        else if (at(i) == 'z') directive.len = Directive::Len::Z, ++i;
+        else if (at(i) == 'j') directive.len = Directive::Len::J, ++i;
+        else if (at(i) == 't') directive.len = Directive::Len::T, ++i;
         UiChar conv = at(i);
         switch (conv) {
         case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': case 's': case '%':
-            spec.conv = conv;
+            directive.conv = conv;
             ++i;
             return true;
         default:
@@ -131,25 +131,25 @@ private:
     }
 
     // Casts to the C type the length modifier names, as printf reads it.
-    static int64_t castSigned(int64_t v, Spec::Len len) {
+    static int64_t castSigned(int64_t v, Directive::Len len) {
         switch (len) {
-        case Spec::Len::Hh: return static_cast<signed char>(v);
-        case Spec::Len::H: return static_cast<short>(v);
-        case Spec::Len::None: return static_cast<int>(v);
-        case Spec::Len::L: return static_cast<long>(v);
-        case Spec::Len::Z: return static_cast<std::make_signed_t<size_t>>(v);
-        case Spec::Len::T: return static_cast<ptrdiff_t>(v);
+        case Directive::Len::Hh: return static_cast<signed char>(v);
+        case Directive::Len::H: return static_cast<short>(v);
+        case Directive::Len::None: return static_cast<int>(v);
+        case Directive::Len::L: return static_cast<long>(v);
+        case Directive::Len::Z: return static_cast<std::make_signed_t<size_t>>(v);
+        case Directive::Len::T: return static_cast<ptrdiff_t>(v);
         default: return static_cast<long long>(v);
         }
     }
-    static uint64_t castUnsigned(uint64_t v, Spec::Len len) {
+    static uint64_t castUnsigned(uint64_t v, Directive::Len len) {
         switch (len) {
-        case Spec::Len::Hh: return static_cast<unsigned char>(v);
-        case Spec::Len::H: return static_cast<unsigned short>(v);
-        case Spec::Len::None: return static_cast<unsigned int>(v);
-        case Spec::Len::L: return static_cast<unsigned long>(v);
-        case Spec::Len::Z: return static_cast<size_t>(v);
-        case Spec::Len::T: return static_cast<std::make_unsigned_t<ptrdiff_t>>(v);
+        case Directive::Len::Hh: return static_cast<unsigned char>(v);
+        case Directive::Len::H: return static_cast<unsigned short>(v);
+        case Directive::Len::None: return static_cast<unsigned int>(v);
+        case Directive::Len::L: return static_cast<unsigned long>(v);
+        case Directive::Len::Z: return static_cast<size_t>(v);
+        case Directive::Len::T: return static_cast<std::make_unsigned_t<ptrdiff_t>>(v);
         default: return static_cast<unsigned long long>(v);
         }
     }
@@ -158,45 +158,47 @@ private:
         for (size_t k = 0; k < n && !full(); ++k) put(c);
     }
 
-    void field(const Spec& spec, UiStringView prefix, UiStringView zeros, UiStringView body) {
+    void field(const Directive& directive, UiStringView prefix, UiStringView zeros, UiStringView body) {
         size_t len = prefix.size() + zeros.size() + body.size();
-        size_t w = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+        size_t w = directive.width > 0 ? static_cast<size_t>(directive.width) : 0;
         size_t fill = w > len ? w - len : 0;
-        if (!spec.left && !(spec.zero && spec.conv != 's' && spec.conv != 'c' && spec.precision < 0)) pad(fill, ' ');
+        const bool zeroFill =
+            directive.zero && directive.conv != 's' && directive.conv != 'c' && directive.precision < 0;
+        if (!directive.left && !zeroFill) pad(fill, ' ');
         for (UiChar c : prefix) put(c);
-        if (!spec.left && spec.zero && spec.conv != 's' && spec.conv != 'c' && spec.precision < 0) pad(fill, '0');
+        if (!directive.left && zeroFill) pad(fill, '0');
         for (UiChar c : zeros) put(c);
         for (UiChar c : body) put(c);
-        if (spec.left) pad(fill, ' ');
+        if (directive.left) pad(fill, ' ');
     }
 
-    void emitText(const Spec& spec, UiStringView text) {
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size())
-            text = text.substr(0, static_cast<size_t>(spec.precision));
-        Spec s = spec;
+    void emitText(const Directive& directive, UiStringView text) {
+        if (directive.precision >= 0 && static_cast<size_t>(directive.precision) < text.size())
+            text = text.substr(0, static_cast<size_t>(directive.precision));
+        Directive s = directive;
         s.conv = 's';
         field(s, {}, {}, text);
     }
 
-    void emitNumber(const Spec& spec, const FormatArg& arg) {
+    void emitNumber(const Directive& directive, const FormatArg& arg) {
         UiString prefix;
         uint64_t magnitude = 0;
         unsigned base = 10;
-        bool upper = spec.conv == 'X';
-        if (spec.conv == 'd' || spec.conv == 'i') {
-            int64_t v = castSigned(arg.asSigned(), spec.len);
+        bool upper = directive.conv == 'X';
+        if (directive.conv == 'd' || directive.conv == 'i') {
+            int64_t v = castSigned(arg.asSigned(), directive.len);
             if (v < 0) {
                 prefix.push_back('-');
                 magnitude = static_cast<uint64_t>(0) - static_cast<uint64_t>(v);
             } else {
-                if (spec.plus) prefix.push_back('+');
-                else if (spec.space) prefix.push_back(' ');
+                if (directive.plus) prefix.push_back('+');
+                else if (directive.space) prefix.push_back(' ');
                 magnitude = static_cast<uint64_t>(v);
             }
         } else {
-            magnitude = castUnsigned(arg.asUnsigned(), spec.len);
-            if (spec.conv == 'x' || spec.conv == 'X') base = 16;
-            if (spec.conv == 'o') base = 8;
+            magnitude = castUnsigned(arg.asUnsigned(), directive.len);
+            if (directive.conv == 'x' || directive.conv == 'X') base = 16;
+            if (directive.conv == 'o') base = 8;
         }
         UiString digits;
         for (uint64_t v = magnitude; v != 0; v /= base) {
@@ -204,45 +206,45 @@ private:
             digits.push_back(static_cast<UiChar>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10));
         }
         std::reverse(digits.begin(), digits.end());
-        if (spec.precision != 0 && digits.empty()) digits.push_back('0');
-        if (spec.alt && magnitude != 0 && base == 16) {
+        if (directive.precision != 0 && digits.empty()) digits.push_back('0');
+        if (directive.alt && magnitude != 0 && base == 16) {
             prefix.push_back('0');
             prefix.push_back(upper ? 'X' : 'x');
         }
-        if (spec.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
+        if (directive.alt && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(digits.begin(), '0');
         UiString zeros;
-        if (spec.precision > 0 && static_cast<size_t>(spec.precision) > digits.size())
-            zeros.assign(static_cast<size_t>(spec.precision) - digits.size(), '0');
-        field(spec, prefix, zeros, digits);
+        if (directive.precision > 0 && static_cast<size_t>(directive.precision) > digits.size())
+            zeros.assign(static_cast<size_t>(directive.precision) - digits.size(), '0');
+        field(directive, prefix, zeros, digits);
     }
 
-    void emit(const Spec& spec) {
-        if (spec.conv == '%') {
+    void emit(const Directive& directive) {
+        if (directive.conv == '%') {
             put('%');
             return;
         }
         const FormatArg* arg = take();
         if (!arg) return;
         if (arg->kind() == FormatArg::Kind::Text) {
-            emitText(spec, arg->text());
+            emitText(directive, arg->text());
             return;
         }
-        if (spec.conv == 's') {
+        if (directive.conv == 's') {
             // A number for a text directive: show the number, never a pointer.
-            Spec s = spec;
+            Directive s = directive;
             s.conv = arg->kind() == FormatArg::Kind::Signed ? 'd' : 'u';
-            s.len = Spec::Len::Ll;
+            s.len = Directive::Len::Ll;
             s.precision = -1;
             emitNumber(s, *arg);
             return;
         }
-        if (spec.conv == 'c') {
-            Spec s = spec;
+        if (directive.conv == 'c') {
+            Directive s = directive;
             UiChar ch = static_cast<UiChar>(arg->asUnsigned());
             emitText(s, UiStringView(&ch, 1));
             return;
         }
-        emitNumber(spec, *arg);
+        emitNumber(directive, *arg);
     }
 
     const FormatArg* next_;
