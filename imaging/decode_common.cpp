@@ -1,5 +1,5 @@
 // The platform-independent half of image input: reading files, the size
-// limits, the thumbnail layout and the stb_image thumbnail fallback.
+// limits, the thumbnail layout and the stb_image fallbacks of both decoders.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -51,6 +51,13 @@ void placeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int3
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(&out[(size_t(oy + y) * size_t(boxW) + size_t(ox)) * 3], rgb + size_t(y) * size_t(w) * 3,
                     size_t(w) * 3);
+}
+
+bool stbGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out) {
+    FrameSink sink(maxSide, false);
+    if (!stbDecode(bytes.data(), bytes.size(), sink)) return false;
+    out = sink.takeGrey();
+    return true;
 }
 
 bool stbThumbnail(const std::vector<uint8_t>& bytes, int32_t boxW, int32_t boxH, std::vector<uint8_t>& out) {

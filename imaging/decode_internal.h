@@ -29,6 +29,10 @@ bool composeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, in
 void placeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int32_t boxH,
                     std::vector<uint8_t>& out);
 
+// The stb_image fallback of decodeGrey, with the same reduction to maxSide.
+// Out of memory throws; the callers count that as a failed decode.
+bool stbGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out);
+
 // The stb_image fallback of renderThumbnail: decodes straight into the box
 // and places the fitted image centred on white. Out of memory throws; the
 // callers count that as a failed decode.

@@ -35,11 +35,7 @@ bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& o
                 return true;
             }
         }
-        FrameSink sink(maxSide, false);
-        if (stbDecode(bytes.data(), bytes.size(), sink)) {
-            out = sink.takeGrey();
-            return true;
-        }
+        return stbGrey(bytes, maxSide, out);
     } catch (...) {
         // Out of memory in a codec or the sink: the file counts as unreadable.
     }

@@ -134,11 +134,7 @@ bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& o
             out = std::move(g);
             return true;
         }
-        FrameSink sink(maxSide, false);
-        if (stbDecode(bytes.data(), bytes.size(), sink)) {
-            out = sink.takeGrey();
-            return true;
-        }
+        return stbGrey(bytes, maxSide, out);
     } catch (...) {
         // Out of memory: the file counts as unreadable.
     }
