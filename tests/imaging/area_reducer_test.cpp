@@ -71,6 +71,7 @@ TEST(AreaReducer, MatchesTheFormulaBitForBit) {
         {1000, 750, 512, 384}, {4000, 30, 512, 4}, {97, 61, 17, 16}, {512, 384, 17, 16}, {3, 1, 2, 1},
         {7, 5, 7, 5},          {1, 1, 4, 4},       {5, 3, 13, 11},   {600, 1, 512, 1},   {1, 600, 1, 512},
         {33, 257, 32, 256},    {255, 254, 253, 3},
+        {720, 405, 512, 288},  // a 1920 x 1080 JPEG decoded at 3/8 and fitted to 512
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " -> " + std::to_string(c.tw) + "x" +
