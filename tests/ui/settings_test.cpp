@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "ui/memory_settings_store.h"
+#include "ui/expect_same_settings.h"
 
 namespace imagotwin {
 namespace {
@@ -221,26 +222,7 @@ TEST(SaveSettings, RoundTripKeepsEveryValue) {
     AppSettings saved = unusualSettings();
     SaveSettings(store, saved, 30, WindowRectSetting{10, 20, 810, 620, false});
     AppSettings loaded = LoadSettings(store);
-    EXPECT_EQ(loaded.algo, saved.algo);
-    EXPECT_EQ(loaded.theme, saved.theme);
-    EXPECT_EQ(loaded.hashSize, saved.hashSize);
-    EXPECT_EQ(loaded.includeFlat, saved.includeFlat);
-    EXPECT_EQ(loaded.rot, saved.rot);
-    EXPECT_EQ(loaded.mirror, saved.mirror);
-    EXPECT_EQ(loaded.sameName, saved.sameName);
-    EXPECT_EQ(loaded.sameExt, saved.sameExt);
-    EXPECT_EQ(loaded.sameDims, saved.sameDims);
-    EXPECT_EQ(loaded.sameOri, saved.sameOri);
-    EXPECT_EQ(loaded.sameAsp, saved.sameAsp);
-    EXPECT_EQ(loaded.thumbW, saved.thumbW);
-    EXPECT_EQ(loaded.thumbH, saved.thumbH);
-    EXPECT_EQ(loaded.cache, saved.cache);
-    EXPECT_EQ(loaded.exact, saved.exact);
-    EXPECT_EQ(loaded.recursive, saved.recursive);
-    EXPECT_EQ(loaded.threshold, saved.threshold);
-    EXPECT_EQ(loaded.updateMode, saved.updateMode);
-    EXPECT_EQ(loaded.ignore, saved.ignore);
-    EXPECT_EQ(loaded.folders, saved.folders);
+    test::expectSameSettings(loaded, saved);
     EXPECT_EQ(LoadLanguageSetting(store), 30);
     WindowRectSetting r = LoadWindowRect(store);
     EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom, r.maximized), std::make_tuple(10, 20, 810, 620, false));
