@@ -73,9 +73,13 @@ DisplayRows storedOrderRows(const SearchResult& result, const ResultViewState& s
     DisplayRows rows;
     size_t number = 0;
     for (const auto& group : result.groups) {
-        ++number;
+        // A group with nothing left is not listed and takes no number, so the
+        // listed groups stay numbered 1, 2, 3 without gaps.
+        bool listed = false;
         for (const GroupMember& m : group) {
             if (m.index >= result.files.size() || state.isRemoved(m.index)) continue;
+            if (!listed) ++number;
+            listed = true;
             rows.files.push_back(size_t(m.index));
             rows.groupOfRow.push_back(number);
         }

@@ -88,6 +88,31 @@ TEST(Selection, ManualCommandsSkipRemovedFiles) {
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{1, 1, 0, 0, 0, 0}));
 }
 
+TEST(Selection, StoredOrderRowsNumberTheListedGroupsWithoutGaps) {
+    SearchResult r;
+    r.files.resize(7);
+    r.groups = {{{0, 100.0f}, {2, 90.0f}}, {{1, 100.0f}, {3, 92.0f}}, {{4, 100.0f}, {5, 95.0f}, {6, 94.0f}}};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> removed;
+        std::vector<size_t> files, groupOfRow;
+    };
+    const Case cases[] = {
+        {"nothing removed", {0, 0, 0, 0, 0, 0, 0}, {0, 2, 1, 3, 4, 5, 6}, {1, 1, 2, 2, 3, 3, 3}},
+        {"one member left is still listed", {1, 0, 0, 0, 0, 0, 0}, {2, 1, 3, 4, 5, 6}, {1, 2, 2, 3, 3, 3}},
+        {"the middle group gone", {0, 1, 0, 1, 0, 0, 0}, {0, 2, 4, 5, 6}, {1, 1, 2, 2, 2}},
+        {"the first group gone", {1, 0, 1, 0, 0, 1, 0}, {1, 3, 4, 6}, {1, 1, 2, 2}},
+        {"only the last group left", {1, 1, 1, 1, 0, 0, 0}, {4, 5, 6}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        ResultViewState state(7);
+        state.removed = c.removed;
+        const DisplayRows rows = storedOrderRows(r, state);
+        EXPECT_EQ(rows.files, c.files) << c.name;
+        EXPECT_EQ(rows.groupOfRow, c.groupOfRow) << c.name;
+    }
+}
+
 TEST(Selection, TargetsAndTheAllCopiesCheck) {
     const SearchResult r = twoGroups();
     struct Case {
