@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/messages.h"
 #include "ui/ui_text.h"
 
 namespace imagotwin {
-
-// The message the main window receives after ChangeLanguage (WM_APP + 77);
-// its handler re-applies every text and redraws.
-inline constexpr unsigned kLanguageChangedMessage = 0x8000 + 77;
 
 // The name shown in the language list, the same in every language
 // ("Deutsch (German)", "English", ...); empty for an index outside 0 to 36.

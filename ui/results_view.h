@@ -1,0 +1,35 @@
+// The results view (view 1): the list of every group with thumbnails, the
+// sort choice, the selection commands, the file actions and the export, and
+// the summary line.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+
+#include "engine/search_types.h"
+
+namespace imagotwin {
+
+struct App;
+
+// At window creation, after every control exists: list columns and widths,
+// image lists, the sort choices.
+void SetUpResultsView(App& app);
+// After a language change: column headers, sort choices, the summary line.
+void RelabelResultsView(App& app);
+// A finished search with groups becomes the shown result; shows view 1.
+void ShowSearchResult(App& app, std::unique_ptr<SearchOutcome> outcome);
+// Commands 200 to 209 and 600 to 610; true when handled.
+bool OnResultsCommand(App& app, int id, int notifyCode);
+// Notifications of list 203 and its header; true when handled.
+bool OnResultsNotify(App& app, const NMHDR& header, LRESULT& result);
+// The thumbnail-ready message; takes ownership of the record in lParam.
+void OnThumbnailReady(App& app, LPARAM record);
+// WM_CLOSE: the list's column widths into the settings model.
+void SaveResultColumnWidths(App& app);
+// WM_DESTROY: stops the thumbnail workers' queue.
+void StopThumbnailWorkers(App& app);
+
+}  // namespace imagotwin

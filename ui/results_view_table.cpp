@@ -1,0 +1,8 @@
+#include "ui/view_table.h"
+
+namespace imagotwin {
+
+// Filled in with the view.
+std::span<const ControlSpec> ResultsViewControls() { return {}; }
+
+}  // namespace imagotwin
