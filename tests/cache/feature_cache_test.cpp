@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -295,6 +296,9 @@ TEST(FeatureCache, ConcurrentSavesAlwaysLeaveOneCompleteFile) {
         while (!stop) {
             FeatureCache seen;
             if (!seen.load(file)) ++failedLoads;
+            // Windows refuses to replace a file while it is open: leave gaps
+            // as another program's searches would.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     for (auto& t : writers) t.join();
