@@ -1,10 +1,12 @@
 #include "cache/feature_cache.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "cache/path_utf8.h"
 #include "cache/replace_file.h"
@@ -57,12 +59,19 @@ void putNumber(std::string& out, T v) {
 
 bool FeatureCache::load(const std::filesystem::path& file) {
     entries_.clear();
-    std::error_code ec;
-    const uint64_t total = std::filesystem::file_size(file, ec);
-    if (ec) return false;
     std::filebuf buf;
-    if (!buf.open(file, std::ios::in | std::ios::binary)) return false;
-    Reader in(buf, total);
+    // Windows refuses to open the file for the moment another program puts
+    // its new cache in place: a file that is there gets a few more tries.
+    for (int attempt = 0; !buf.open(file, std::ios::in | std::ios::binary); ++attempt) {
+        std::error_code ec;
+        if (attempt >= 40 || !std::filesystem::exists(file, ec)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    // The length of the file that is open, not of whatever the name holds
+    // by now: another writer may replace it at any moment.
+    const auto end = buf.pubseekoff(0, std::ios::end, std::ios::in);
+    if (end < 0 || buf.pubseekpos(0, std::ios::in) != 0) return false;
+    Reader in(buf, uint64_t(end));
 
     char magic[4];
     uint32_t count = 0;

@@ -298,7 +298,7 @@ TEST(FeatureCache, ConcurrentSavesAlwaysLeaveOneCompleteFile) {
             if (!seen.load(file)) ++failedLoads;
             // Windows refuses to replace a file while it is open: leave gaps
             // as another program's searches would.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
     for (auto& t : writers) t.join();
