@@ -43,6 +43,7 @@ bool ReplacingFile::open(std::error_code& ec) {
         if (!ec) target_ = real;
     }
     ec.clear();
+    if (st.type() == fs::file_type::regular && !replace_detail::writable(target_, ec)) return false;
     static std::atomic<uint64_t> serial{0};
     const fs::path folder = target_.parent_path();
     // ".NAME.PID-N.tmp": the process id and a counter keep writers apart.

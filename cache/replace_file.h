@@ -28,7 +28,7 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // Creates the temporary file. Fails with is_a_directory when the target
-    // is a folder. A target that is a device or a pipe (/dev/stdout) cannot be
+    // is a folder and with permission_denied when it is a read-only file. A target that is a device or a pipe (/dev/stdout) cannot be
     // replaced and is written in place; a link to a file has the file behind
     // it replaced, the link stays.
     bool open(std::error_code& ec);
@@ -57,6 +57,9 @@ namespace replace_detail {
 // Platform part: -1 is "no handle" on both platforms.
 bool createNew(const std::filesystem::path& path, intptr_t& handle, std::error_code& ec);
 bool openExisting(const std::filesystem::path& path, intptr_t& handle, std::error_code& ec);
+// false (permission_denied) when the existing file at path is read-only to
+// us: replacing it through a rename would bypass that.
+bool writable(const std::filesystem::path& path, std::error_code& ec);
 bool writeAll(intptr_t handle, const char* data, size_t size, std::error_code& ec);
 bool closeHandle(intptr_t handle, std::error_code& ec);
 bool replaceTarget(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);

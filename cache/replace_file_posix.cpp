@@ -32,6 +32,14 @@ bool openExisting(const std::filesystem::path& path, intptr_t& handle, std::erro
     return true;
 }
 
+bool writable(const std::filesystem::path& path, std::error_code& ec) {
+    if (::access(path.c_str(), W_OK) != 0) {
+        ec = lastError();
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(intptr_t handle, const char* data, size_t size, std::error_code& ec) {
     while (size > 0) {
         const ssize_t n = ::write(int(handle), data, size);

@@ -48,6 +48,15 @@ bool openExisting(const std::filesystem::path& path, intptr_t& handle, std::erro
     return openWith(path, OPEN_EXISTING, handle, ec);
 }
 
+bool writable(const std::filesystem::path& path, std::error_code& ec) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        ec = std::make_error_code(std::errc::permission_denied);
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(intptr_t handle, const char* data, size_t size, std::error_code& ec) {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000 ? 0x40000000 : DWORD(size);

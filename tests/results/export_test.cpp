@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "common/file_size_limit.h"
 #include "common/temp_folder.h"
@@ -169,6 +172,24 @@ TEST(ExportWriters, WriteTheTextToDiskAndReportOpenFailures) {
     EXPECT_FALSE(WriteCsvExport(tmp.path(), snap, error)) << "a folder is not a file";
     EXPECT_EQ(error, "File cannot be written: is a folder");
     EXPECT_TRUE(std::filesystem::is_directory(tmp.path()));
+}
+
+TEST(ExportWriters, ReadOnlyExportIsNotReplaced) {
+    TempFolder tmp;
+    const SearchResult r = threeGroups();
+    const ExportSnapshot snap = makeExportSnapshot(r, ResultViewState(r.files.size()));
+    testing::writeBytes(tmp / "r.csv", "kept");
+    namespace fs = std::filesystem;
+    fs::permissions(tmp / "r.csv", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+#ifndef _WIN32
+    if (::access((tmp / "r.csv").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
+#endif
+    std::string error;
+    EXPECT_FALSE(WriteCsvExport(tmp / "r.csv", snap, error));
+    EXPECT_EQ(error, "File cannot be written: read-only or access denied");
+    EXPECT_EQ(testing::readBytes(tmp / "r.csv"), "kept");
+    fs::permissions(tmp / "r.csv", fs::perms::owner_write, fs::perm_options::add);
 }
 
 #ifndef _WIN32
