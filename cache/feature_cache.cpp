@@ -48,6 +48,17 @@ private:
     uint64_t remaining_;
 };
 
+// Windows refuses to open the file for the moment another program puts its
+// new cache in place: a file that is there gets a few more tries.
+bool openForReading(std::filebuf& buf, const std::filesystem::path& file) {
+    for (int attempt = 0; !buf.open(file, std::ios::in | std::ios::binary); ++attempt) {
+        std::error_code ec;
+        if (attempt >= 40 || !std::filesystem::exists(file, ec)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return true;
+}
+
 template <typename T>
 void putNumber(std::string& out, T v) {
     using U = std::make_unsigned_t<T>;
@@ -60,13 +71,7 @@ void putNumber(std::string& out, T v) {
 bool FeatureCache::load(const std::filesystem::path& file) {
     entries_.clear();
     std::filebuf buf;
-    // Windows refuses to open the file for the moment another program puts
-    // its new cache in place: a file that is there gets a few more tries.
-    for (int attempt = 0; !buf.open(file, std::ios::in | std::ios::binary); ++attempt) {
-        std::error_code ec;
-        if (attempt >= 40 || !std::filesystem::exists(file, ec)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    if (!openForReading(buf, file)) return false;
     // The length of the file that is open, not of whatever the name holds
     // by now: another writer may replace it at any moment.
     const auto end = buf.pubseekoff(0, std::ios::end, std::ios::in);
@@ -155,7 +160,7 @@ bool cacheFileReplaceable(const std::filesystem::path& file, std::string& why) {
     if (std::filesystem::file_size(file, ec) == 0 && !ec) return true;
     char magic[4] = {};
     std::filebuf buf;
-    if (!buf.open(file, std::ios::in | std::ios::binary) || buf.sgetn(magic, 4) != 4 ||
+    if (!openForReading(buf, file) || buf.sgetn(magic, 4) != 4 ||
         std::memcmp(magic, kMagic, 4) != 0) {
         why = "is not a cache file (it does not start with \"DFC1\")";
         return false;
