@@ -118,12 +118,12 @@ bool listSelected(CliEnvironment& env, const SearchResult& result, const std::ve
 
 int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env);
 
-// Flushes standard output and keeps the reason of the first failure: once the
-// stream has failed, later flushes do not reach the system any more.
+// Flushes standard output and keeps the reason of the first failure. A write
+// may fail before the flush (a listing larger than the buffer); errno is
+// cleared before each part of the output, so what it holds then is that
+// write's reason.
 void flushOutput(CliEnvironment& env) {
-    if (!env.out) return;
-    errno = 0;
-    env.out.flush();
+    if (env.out) env.out.flush();
     if (!env.out && env.outError == 0) env.outError = errno;
 }
 
@@ -132,6 +132,7 @@ void flushOutput(CliEnvironment& env) {
 int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
     int status = runCliChecked(args, env);
     // A listing lost on a full disk or a closed pipe must not pass for success.
+    if (env.out) errno = 0;
     flushOutput(env);
     if (!env.out) {
         env.err << kProgram << "cannot write to standard output";
@@ -150,6 +151,7 @@ int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
         env.err << kProgram << parsed.error << "\n";
         return kExitUsage;
     }
+    errno = 0;
     if (parsed.showHelp) {
         env.out << helpText();
         return kExitOk;
@@ -206,6 +208,7 @@ int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
     const DisplayRows rows = storedOrderRows(result, state);
 
     int status = cacheRefused ? kExitIncomplete : kExitOk;
+    errno = 0;
     if (o.listSelected) {
         if (!listSelected(env, result, actionTargets(rows.files, state), o.print0)) status = kExitIncomplete;
     } else if (!o.quiet) {

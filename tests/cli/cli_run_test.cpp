@@ -308,11 +308,16 @@ TEST_F(CliRun, FailedWriteToStandardOutputExitsThree) {
 
 #ifdef IMAGOTWIN_CLI_EXE
 TEST_F(CliRun, ListingToAFullDiskExitsThreeWithItsReason) {
-    const std::string command = std::string("'") + IMAGOTWIN_CLI_EXE + "' --no-cache pics >/dev/full 2>err.txt";
-    const int rc = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), kExitIncomplete);
-    EXPECT_EQ(readBytes("err.txt"), "imagotwin-cli: cannot write to standard output: No space left on device\n");
+    // A short listing fails at the last flush, the help text (larger than the
+    // output buffer) while it is written.
+    for (const char* args : {"--no-cache pics", "--help"}) {
+        const std::string command = std::string("'") + IMAGOTWIN_CLI_EXE + "' " + args + " >/dev/full 2>err.txt";
+        const int rc = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << args;
+        EXPECT_EQ(WEXITSTATUS(rc), kExitIncomplete) << args;
+        EXPECT_EQ(readBytes("err.txt"), "imagotwin-cli: cannot write to standard output: No space left on device\n")
+            << args;
+    }
 }
 #endif
 
