@@ -1,5 +1,7 @@
 #include "engine/cache_tag.h"
 
+#include <system_error>
+
 #include "cache/path_utf8.h"
 #include "methods/algorithm.h"
 
@@ -21,9 +23,14 @@ std::string methodTag(const SearchRequest& request) {
 }
 
 std::string cacheKey(const std::string& tag, const std::filesystem::path& path) {
+    // The key must name the file, not the spelling: "pics/a.jpg" searched from
+    // two working folders is two files, and "./pics/a.jpg" is the same one.
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) full = path;
     std::string key = tag;
     key += '|';
-    key += pathToUtf8(path);
+    key += pathToUtf8(full.lexically_normal());
     return key;
 }
 
