@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+
+#include "methods/pixel_sums.h"
 
 namespace imagotwin::methods {
 
@@ -29,42 +33,63 @@ void storeU64(uint8_t* p, uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
+// The similarity of MSE and MAE from the sum of per-pixel errors over n
+// pixels, each error at most maxError.
+float errorSimilarity(uint64_t sum, size_t n, double maxError) {
+    return percent((1.0 - (double(sum) / double(n)) / maxError) * 100.0);
+}
+
+// compareAtLeast of MSE and MAE: the error sum only grows, so the pair is
+// given up (0) once the sum of the bytes seen so far exceeds the largest sum
+// whose similarity could still reach threshold. The margin in that bound,
+// 10^-6 of the whole error range, is far wider than the rounding of the
+// similarity formula and of its conversion to float, so a pair that is given
+// up would have come out below threshold; every pair that reaches it is
+// summed to the end and gets the value compare gives.
+template <uint64_t (*Sum)(const uint8_t*, const uint8_t*, size_t)>
+float errorSimilarityAtLeast(FeatureView a, FeatureView b, float threshold, double maxError) {
+    const size_t n = std::min(a.size(), b.size());
+    if (n == 0) return 100.0f;
+    constexpr size_t kChunk = 256;
+    constexpr double kMargin = 1e-6;
+    const double limit = threshold > 0.0f ? (1.0 - double(threshold) / 100.0 + kMargin) * maxError * double(n)
+                                          : std::numeric_limits<double>::infinity();
+    uint64_t sum = 0;
+    for (size_t at = 0; at < n; at += kChunk) {
+        sum += Sum(a.data() + at, b.data() + at, std::min(kChunk, n - at));
+        if (double(sum) > limit) return 0.0f;
+    }
+    return errorSimilarity(sum, n, maxError);
+}
+
+uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n) { return pixelSums::squaredDiff(a, b, n); }
+uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n) { return pixelSums::absDiff(a, b, n); }
+
+constexpr double kMaxSquaredError = 65025.0;  // 255^2
+constexpr double kMaxAbsError = 255.0;
+
 }  // namespace
 
 // The sums are exact integers, as a double sum of the same terms would be up
-// to 2^53 (far beyond any vector that fits in memory), and integer sums let
-// the loops vectorise.
+// to 2^53 (far beyond any vector that fits in memory).
 float MSE::compare(FeatureView a, FeatureView b) const {
     const size_t n = std::min(a.size(), b.size());
     if (n == 0) return 100.0f;
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const int32_t d = int32_t(a[i]) - int32_t(b[i]);
-        sum += uint32_t(d * d);
-    }
-    return percent((1.0 - (double(sum) / double(n)) / 65025.0) * 100.0);
+    return errorSimilarity(pixelSums::squaredDiff(a.data(), b.data(), n), n, kMaxSquaredError);
+}
+
+float MSE::compareAtLeast(FeatureView a, FeatureView b, float threshold) const {
+    return errorSimilarityAtLeast<squaredDiff>(a, b, threshold, kMaxSquaredError);
 }
 
 float MAE::compare(FeatureView a, FeatureView b) const {
     const size_t n = std::min(a.size(), b.size());
     if (n == 0) return 100.0f;
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int32_t(a[i]) - int32_t(b[i])));
-    return percent((1.0 - (double(sum) / double(n)) / 255.0) * 100.0);
+    return errorSimilarity(pixelSums::absDiff(a.data(), b.data(), n), n, kMaxAbsError);
 }
 
-// A row's products fit a 32-bit sum (at most 256 * 255 * 255) and each
-// product 16 bits, so the loop becomes packed 16-bit multiplies and 32-bit adds.
-uint64_t crossSum(const uint8_t* a, const uint8_t* b, int32_t w, int32_t h, int32_t stride) {
-    uint64_t total = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* ra = a + size_t(y) * size_t(stride);
-        const uint8_t* rb = b + size_t(y) * size_t(stride);
-        int32_t row = 0;
-        for (int32_t x = 0; x < w; ++x) row += int32_t(ra[x]) * int32_t(rb[x]);
-        total += uint64_t(row);
-    }
-    return total;
+float MAE::compareAtLeast(FeatureView a, FeatureView b, float threshold) const {
+    return errorSimilarityAtLeast<absDiff>(a, b, threshold, kMaxAbsError);
 }
 
 FeatureBytes SsimBase::extract(const GreyImage& image) const {
@@ -89,6 +114,57 @@ FeatureBytes SsimBase::extract(const GreyImage& image) const {
     return out;
 }
 
+namespace {
+
+struct SsimBlock {
+    uint64_t sumSqA, sumSqB;
+    double sumA, sumB, muA, muB, varA, varB, bound;
+};
+
+// The SSIM of one block for its cross sum.
+double blockSsim(const SsimBlock& k, double cross, double wpx) {
+    const double cov = (cross - k.sumA * k.sumB / wpx) / (wpx - 1);
+    return (2 * k.muA * k.muB + kC1) * (2 * cov + kC2) /
+           ((k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1));
+}
+
+// Blocks of at least this many rows are summed in bands of kBandRows, with a
+// test after each band whether the pair can still reach its goal; smaller
+// blocks cost less than the test.
+constexpr size_t kBandRows = 16;
+constexpr int32_t kMinRowsToStopInside = 128;
+
+// The cross sum of a block, or nothing when the pair certainly misses its
+// goal: `before` is the running total of the earlier blocks and `after` the
+// sum of the bounds of the later ones.
+//
+// With block records that describe the pixels, the cross sum is
+// (sumSqA + sumSqB - ssd) / 2 with ssd the sum of squared differences over
+// the block, so the ssd of the rows seen so far bounds the cross sum from
+// above, and blockSsim grows with the cross sum (every step of it is a
+// rounded operation that keeps order). The test below is therefore the one
+// the caller makes after the block, with a term at least as large as the
+// block's own: when it fails here, it fails there.
+std::optional<uint64_t> crossUnlessBelow(const pixelSums::Window& block, const SsimBlock& k, double wpx,
+                                         double goal, double before, double after) {
+    const double both = double(k.sumSqA) + double(k.sumSqB);
+    const bool grows = k.varA + k.varB + kC2 > 0;
+    uint64_t cross = 0, ssd = 0;
+    for (size_t y = 0; y < block.height; y += kBandRows) {
+        const size_t rows = std::min(kBandRows, block.height - y);
+        const auto band = pixelSums::crossAndSquaredDiff(
+            {block.a + y * block.stride, block.b + y * block.stride, block.width, rows, block.stride});
+        cross += band.cross;
+        ssd += band.squaredDiff;
+        if (grows && y + rows < block.height &&
+            goal > (before + blockSsim(k, (both - double(ssd)) / 2, wpx)) + after)
+            return std::nullopt;
+    }
+    return cross;
+}
+
+}  // namespace
+
 double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     const int32_t s = inputWidth();
     const int32_t w = windowSize_;
@@ -98,20 +174,19 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     const size_t expected = pixels + 16 * size_t(count);
     if (count < 1 || count > 16 || a.size() != expected || b.size() != expected) return kNotComparable;
 
-    struct Block {
-        double sumA, sumB, muA, muB, varA, varB, bound;
-    };
-    Block blocks[16];
+    SsimBlock blocks[16];
     const double wpx = double(w) * double(w);
     double upper = 0;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
         const uint8_t* rb = b.data() + pixels + 16 * size_t(i);
-        Block& k = blocks[i];
+        SsimBlock& k = blocks[i];
+        k.sumSqA = loadU64(ra + 8);
+        k.sumSqB = loadU64(rb + 8);
         k.sumA = double(loadU64(ra));
         k.sumB = double(loadU64(rb));
-        const double sumSqA = double(loadU64(ra + 8));
-        const double sumSqB = double(loadU64(rb + 8));
+        const double sumSqA = double(k.sumSqA);
+        const double sumSqB = double(k.sumSqB);
         k.muA = k.sumA / wpx;
         k.muB = k.sumB / wpx;
         k.varA = (sumSqA - k.sumA * k.sumA / wpx) / (wpx - 1);
@@ -125,14 +200,22 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     const double goal = count * q - 0.000000001;
     if (goal > upper) return kNotComparable;
 
+    // compare's goal lies far below any SSIM: nothing to test on the way.
+    const bool stopInside = goal > -1.0 && w >= kMinRowsToStopInside;
     double total = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const Block& k = blocks[i];
+        const SsimBlock& k = blocks[i];
         const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
-        const double cross = double(crossSum(a.data() + origin, b.data() + origin, w, w, s));
-        const double cov = (cross - k.sumA * k.sumB / wpx) / (wpx - 1);
-        total += (2 * k.muA * k.muB + kC1) * (2 * cov + kC2) /
-                 ((k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1));
+        const pixelSums::Window block{a.data() + origin, b.data() + origin, size_t(w), size_t(w), size_t(s)};
+        uint64_t cross = 0;
+        if (stopInside) {
+            const std::optional<uint64_t> c = crossUnlessBelow(block, k, wpx, goal, total, upper - k.bound);
+            if (!c) return kNotComparable;
+            cross = *c;
+        } else {
+            cross = pixelSums::cross(block);
+        }
+        total += blockSsim(k, double(cross), wpx);
         upper -= k.bound;
         if (goal > total + upper) return kNotComparable;
     }
