@@ -2,6 +2,7 @@
 #include "methods/pixel_metrics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,11 @@ float percent(double s) {
 }
 
 uint64_t loadU64(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
     return v;
@@ -116,14 +122,25 @@ FeatureBytes SsimBase::extract(const GreyImage& image) const {
 
 namespace {
 
+// Division by the pixel count of a block. Both methods have a power of two
+// there, whose inverse is exact; multiplying by an exact inverse rounds the
+// same real number as dividing, so it gives the same double, only faster.
+struct BlockArea {
+    explicit BlockArea(int32_t w)
+        : pixels(double(w) * double(w)), inverse(1.0 / pixels), exact(w > 0 && std::has_single_bit(uint32_t(w))) {}
+    double per(double x) const { return exact ? x * inverse : x / pixels; }
+    double pixels, inverse;
+    bool exact;
+};
+
 struct SsimBlock {
     uint64_t sumSqA, sumSqB;
     double sumA, sumB, muA, muB, varA, varB, bound;
 };
 
 // The SSIM of one block for its cross sum.
-double blockSsim(const SsimBlock& k, double cross, double wpx) {
-    const double cov = (cross - k.sumA * k.sumB / wpx) / (wpx - 1);
+double blockSsim(const SsimBlock& k, double cross, const BlockArea& area) {
+    const double cov = (cross - area.per(k.sumA * k.sumB)) / (area.pixels - 1);
     return (2 * k.muA * k.muB + kC1) * (2 * cov + kC2) /
            ((k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1));
 }
@@ -145,7 +162,7 @@ constexpr int32_t kMinRowsToStopInside = 128;
 // rounded operation that keeps order). The test below is therefore the one
 // the caller makes after the block, with a term at least as large as the
 // block's own: when it fails here, it fails there.
-std::optional<uint64_t> crossUnlessBelow(const pixelSums::Window& block, const SsimBlock& k, double wpx,
+std::optional<uint64_t> crossUnlessBelow(const pixelSums::Window& block, const SsimBlock& k, const BlockArea& area,
                                          double goal, double before, double after) {
     const double both = double(k.sumSqA) + double(k.sumSqB);
     const bool grows = k.varA + k.varB + kC2 > 0;
@@ -157,7 +174,7 @@ std::optional<uint64_t> crossUnlessBelow(const pixelSums::Window& block, const S
         cross += band.cross;
         ssd += band.squaredDiff;
         if (grows && y + rows < block.height &&
-            goal > (before + blockSsim(k, (both - double(ssd)) / 2, wpx)) + after)
+            goal > (before + blockSsim(k, (both - double(ssd)) / 2, area)) + after)
             return std::nullopt;
     }
     return cross;
@@ -175,7 +192,8 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     if (count < 1 || count > 16 || a.size() != expected || b.size() != expected) return kNotComparable;
 
     SsimBlock blocks[16];
-    const double wpx = double(w) * double(w);
+    const BlockArea area(w);
+    const double wpx = area.pixels;
     double upper = 0;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
@@ -187,10 +205,10 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
         k.sumB = double(loadU64(rb));
         const double sumSqA = double(k.sumSqA);
         const double sumSqB = double(k.sumSqB);
-        k.muA = k.sumA / wpx;
-        k.muB = k.sumB / wpx;
-        k.varA = (sumSqA - k.sumA * k.sumA / wpx) / (wpx - 1);
-        k.varB = (sumSqB - k.sumB * k.sumB / wpx) / (wpx - 1);
+        k.muA = area.per(k.sumA);
+        k.muB = area.per(k.sumB);
+        k.varA = (sumSqA - area.per(k.sumA * k.sumA)) / (wpx - 1);
+        k.varB = (sumSqB - area.per(k.sumB * k.sumB)) / (wpx - 1);
         k.bound = ((2 * k.muA * k.muB + kC1) / (k.muA * k.muA + k.muB * k.muB + kC1)) *
                   ((2 * std::sqrt(std::max(k.varA, 0.0) * std::max(k.varB, 0.0)) + kC2) /
                    (k.varA + k.varB + kC2));
@@ -203,19 +221,25 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     // compare's goal lies far below any SSIM: nothing to test on the way.
     const bool stopInside = goal > -1.0 && w >= kMinRowsToStopInside;
     double total = 0;
+    uint64_t rowCross[4];  // the cross sums of the current block row
     for (int32_t i = 0; i < count; ++i) {
         const SsimBlock& k = blocks[i];
         const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
-        const pixelSums::Window block{a.data() + origin, b.data() + origin, size_t(w), size_t(w), size_t(s)};
         uint64_t cross = 0;
         if (stopInside) {
-            const std::optional<uint64_t> c = crossUnlessBelow(block, k, wpx, goal, total, upper - k.bound);
+            const pixelSums::Window block{a.data() + origin, b.data() + origin, size_t(w), size_t(w), size_t(s)};
+            const std::optional<uint64_t> c = crossUnlessBelow(block, k, area, goal, total, upper - k.bound);
             if (!c) return kNotComparable;
             cross = *c;
         } else {
-            cross = pixelSums::cross(block);
+            // A block row in one pass; blocks after a give-up are summed
+            // for nothing, which costs less than a pass per block.
+            if (i % nb == 0)
+                pixelSums::crossPerStrip({a.data() + origin, b.data() + origin, size_t(s), size_t(w), size_t(s)},
+                                         size_t(w), rowCross);
+            cross = rowCross[i % nb];
         }
-        total += blockSsim(k, double(cross), wpx);
+        total += blockSsim(k, double(cross), area);
         upper -= k.bound;
         if (goal > total + upper) return kNotComparable;
     }

@@ -36,10 +36,11 @@ uint64_t absDiffPlain(const uint8_t* a, const uint8_t* b, size_t n) {
 
 #ifdef IMAGOTWIN_PIXEL_SUMS_X86
 
-// A 32-bit lane takes four products of at most 255^2 per 16 (SSE2) or 32
-// (AVX2) bytes; emptied into the 64-bit totals every 16 KiB, the four or
-// eight lanes together stay below 2^32.
+// The lanes of an accumulator take one product of at most 255^2 per byte
+// pair between them; emptied into the 64-bit totals every 16 KiB (up to
+// 32 KiB for the strips), they stay below 2^32 together.
 constexpr size_t kFlushBytes = 16384;
+constexpr size_t kMaxStrips = 16;
 
 inline uint32_t lanesSum(__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4e));
@@ -80,6 +81,33 @@ Totals windowSse2(const Window& w) {
     t.cross += lanesSum(cross);
     t.squaredDiff += lanesSum(ssd);
     return t;
+}
+
+// Cross sums of consecutive strips, each strip's columns a whole number of
+// vector steps wide.
+void crossStripsSse2(const Window& w, size_t stripWidth, size_t strips, uint64_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc[kMaxStrips];
+    for (size_t k = 0; k < strips; ++k) acc[k] = zero;
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        for (size_t k = 0; k < strips; ++k)
+            for (size_t x = k * stripWidth; x < (k + 1) * stripWidth; x += 16) {
+                const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
+                const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
+                acc[k] = _mm_add_epi32(acc[k], _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                                             _mm_madd_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero))));
+            }
+        if ((pending += stripWidth) >= kFlushBytes || y + 1 == w.height) {
+            for (size_t k = 0; k < strips; ++k) {
+                out[k] += lanesSum(acc[k]);
+                acc[k] = zero;
+            }
+            pending = 0;
+        }
+    }
 }
 
 uint64_t absDiffSse2(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -130,6 +158,28 @@ __attribute__((target("avx2"))) Totals windowAvx2(const Window& w) {
     t.cross += lanesSum256(cross);
     t.squaredDiff += lanesSum256(ssd);
     return t;
+}
+
+__attribute__((target("avx2"))) void crossStripsAvx2(const Window& w, size_t stripWidth, size_t strips,
+                                                     uint64_t* out) {
+    __m256i acc[kMaxStrips];
+    for (size_t k = 0; k < strips; ++k) acc[k] = _mm256_setzero_si256();
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        for (size_t k = 0; k < strips; ++k)
+            for (size_t x = k * stripWidth; x < (k + 1) * stripWidth; x += 32)
+                acc[k] = _mm256_add_epi32(acc[k], _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + x), widen16(rb + x)),
+                                                                   _mm256_madd_epi16(widen16(ra + x + 16), widen16(rb + x + 16))));
+        if ((pending += stripWidth) >= kFlushBytes || y + 1 == w.height) {
+            for (size_t k = 0; k < strips; ++k) {
+                out[k] += lanesSum256(acc[k]);
+                acc[k] = _mm256_setzero_si256();
+            }
+            pending = 0;
+        }
+    }
 }
 
 __attribute__((target("avx2"))) uint64_t absDiffAvx2(const uint8_t* a, const uint8_t* b, size_t n) {
@@ -192,6 +242,21 @@ uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa) {
 
 uint64_t cross(const Window& w, Isa isa) { return window<true, false>(w, isa).cross; }
 
+void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa) {
+    const size_t strips = stripWidth ? w.width / stripWidth : 0;
+    for (size_t k = 0; k < strips; ++k) out[k] = 0;
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+    // A strip's lanes are emptied after the row that takes them to 16 KiB,
+    // so a row of a strip must not be wider than that.
+    const bool fits = strips <= kMaxStrips && stripWidth <= kFlushBytes;
+    if (fits && isa == Isa::avx2 && stripWidth % 32 == 0) return crossStripsAvx2(w, stripWidth, strips, out);
+    if (fits && isa != Isa::plain && stripWidth % 16 == 0) return crossStripsSse2(w, stripWidth, strips, out);
+#endif
+    for (size_t k = 0; k < strips; ++k)
+        out[k] = window<true, false>(Window{w.a + k * stripWidth, w.b + k * stripWidth, stripWidth, w.height, w.stride},
+                                     isa).cross;
+}
+
 CrossAndSquaredDiff crossAndSquaredDiff(const Window& w, Isa isa) {
     const Totals t = window<true, true>(w, isa);
     return {t.cross, t.squaredDiff};
@@ -200,6 +265,7 @@ CrossAndSquaredDiff crossAndSquaredDiff(const Window& w, Isa isa) {
 uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n) { return squaredDiff(a, b, n, bestIsa()); }
 uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n) { return absDiff(a, b, n, bestIsa()); }
 uint64_t cross(const Window& w) { return cross(w, bestIsa()); }
+void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out) { crossPerStrip(w, stripWidth, out, bestIsa()); }
 CrossAndSquaredDiff crossAndSquaredDiff(const Window& w) { return crossAndSquaredDiff(w, bestIsa()); }
 
 }  // namespace imagotwin::methods::pixelSums

@@ -32,6 +32,11 @@ struct Window {
 // Sum over the window of a * b.
 uint64_t cross(const Window& w);
 
+// The cross sums of the strips of stripWidth columns that make up the
+// window's width: out[k] sums columns k * stripWidth up to (k + 1) * stripWidth.
+// One pass for the blocks of a block row.
+void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out);
+
 // The cross sum and the sum of squared differences of a window in one pass.
 struct CrossAndSquaredDiff {
     uint64_t cross = 0;
@@ -48,6 +53,7 @@ bool available(Isa isa);
 uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa);
 uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa);
 uint64_t cross(const Window& w, Isa isa);
+void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa);
 CrossAndSquaredDiff crossAndSquaredDiff(const Window& w, Isa isa);
 
 }  // namespace imagotwin::methods::pixelSums
