@@ -2,7 +2,7 @@
 // small resampled copy with the mean, the median or a neighbour.
 #pragma once
 
-#include "methods/algorithm.h"
+#include "methods/hash_algo.h"
 
 namespace imagotwin::methods {
 
@@ -49,11 +49,10 @@ public:
 class DDHash : public HashAlgo {
 public:
     explicit DDHash(const HashParams& params)
-        : HashAlgo(params, 2 * uint64_t(usableHashSize(params.hashSize)) * uint64_t(usableHashSize(params.hashSize))) {}
+        : HashAlgo(params, 2 * gridBits(params)) {}
     std::string_view name() const override { return "ddHash (Double Gradient)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
-    uint64_t hashBits() const override { return 2 * HashAlgo::hashBits(); }
 };
 
 }  // namespace imagotwin::methods

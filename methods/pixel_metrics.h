@@ -3,6 +3,7 @@
 #pragma once
 
 #include "methods/algorithm.h"
+#include "methods/ssim_base.h"
 
 namespace imagotwin::methods {
 
