@@ -41,7 +41,8 @@ public:
     virtual std::string_view name() const = 0;
     // Threshold in percent used when a request gives none.
     virtual float defaultThreshold() const = 0;
-    // Size of the comparison image of the default extract.
+    // Size of the grey image extract resamples to (the hash methods: their
+    // hash input, one orientation).
     virtual int32_t inputWidth() const { return 32; }
     virtual int32_t inputHeight() const { return 32; }
     // Default: the image area-resampled to inputWidth x inputHeight, its grey bytes.
@@ -63,10 +64,9 @@ public:
     virtual bool isFlat(FeatureView feature) const;
 };
 
-// A new method for key ("hash" and "dhash", "ahash", "mhash", "vhash",
-// "ddhash", "bhash", "phash", "mse", "mae", "ssim", "mssim", "levenshtein",
-// "sift"; compared exactly), or null for any other key. params matter only to
-// the hash methods.
+// A new method for key (a key of the method table, method_table.h, or
+// "hash" for "dhash"; compared exactly), or null for any other key. params
+// matter only to the hash methods.
 std::unique_ptr<Algorithm> createAlgorithm(std::string_view key, const HashParams& params);
 
 // true exactly for the keys of the bit-hash methods, whose hash parameters

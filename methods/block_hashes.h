@@ -18,6 +18,9 @@ public:
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
 
+    int32_t inputWidth() const override { return params_.hashSize * blockEdge(); }
+    int32_t inputHeight() const override { return inputWidth(); }
+
     // Block edge in pixels.
     int32_t blockEdge() const { return std::max(1, 256 / params_.hashSize); }
 };
