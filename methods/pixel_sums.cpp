@@ -257,15 +257,10 @@ void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa) {
                                      isa).cross;
 }
 
-CrossAndSquaredDiff crossAndSquaredDiff(const Window& w, Isa isa) {
-    const Totals t = window<true, true>(w, isa);
-    return {t.cross, t.squaredDiff};
-}
 
 uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n) { return squaredDiff(a, b, n, bestIsa()); }
 uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n) { return absDiff(a, b, n, bestIsa()); }
 uint64_t cross(const Window& w) { return cross(w, bestIsa()); }
 void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out) { crossPerStrip(w, stripWidth, out, bestIsa()); }
-CrossAndSquaredDiff crossAndSquaredDiff(const Window& w) { return crossAndSquaredDiff(w, bestIsa()); }
 
 }  // namespace imagotwin::methods::pixelSums

@@ -37,13 +37,6 @@ uint64_t cross(const Window& w);
 // One pass for the blocks of a block row.
 void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out);
 
-// The cross sum and the sum of squared differences of a window in one pass.
-struct CrossAndSquaredDiff {
-    uint64_t cross = 0;
-    uint64_t squaredDiff = 0;
-};
-CrossAndSquaredDiff crossAndSquaredDiff(const Window& w);
-
 // The instruction sets the sums come in. The functions above use the best one
 // the processor has; the overloads below take one explicitly, so that tests
 // and benchmarks can hold each against the plain loop.
@@ -54,6 +47,5 @@ uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa);
 uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa);
 uint64_t cross(const Window& w, Isa isa);
 void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa);
-CrossAndSquaredDiff crossAndSquaredDiff(const Window& w, Isa isa);
 
 }  // namespace imagotwin::methods::pixelSums

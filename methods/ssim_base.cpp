@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include "methods/pixel_sums.h"
 
@@ -77,7 +76,6 @@ struct BlockArea {
 };
 
 struct SsimBlock {
-    uint64_t sumSqA, sumSqB;
     double sumA, sumB, muA, muB, varA, varB, bound;
 };
 
@@ -86,41 +84,6 @@ double blockSsim(const SsimBlock& k, double cross, const BlockArea& area) {
     const double cov = (cross - area.per(k.sumA * k.sumB)) / (area.pixels - 1);
     return (2 * k.muA * k.muB + kC1) * (2 * cov + kC2) /
            ((k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1));
-}
-
-// Blocks of at least this many rows are summed in bands of kBandRows, with a
-// test after each band whether the pair can still reach its goal; smaller
-// blocks cost less than the test.
-constexpr size_t kBandRows = 16;
-constexpr int32_t kMinRowsToStopInside = 128;
-
-// The cross sum of a block, or nothing when the pair certainly misses its
-// goal: `before` is the running total of the earlier blocks and `after` the
-// sum of the bounds of the later ones.
-//
-// With block records that describe the pixels, the cross sum is
-// (sumSqA + sumSqB - ssd) / 2 with ssd the sum of squared differences over
-// the block, so the ssd of the rows seen so far bounds the cross sum from
-// above, and blockSsim grows with the cross sum (every step of it is a
-// rounded operation that keeps order). The test below is therefore the one
-// the caller makes after the block, with a term at least as large as the
-// block's own: when it fails here, it fails there.
-std::optional<uint64_t> crossUnlessBelow(const pixelSums::Window& block, const SsimBlock& k, const BlockArea& area,
-                                         double goal, double before, double after) {
-    const double both = double(k.sumSqA) + double(k.sumSqB);
-    const bool grows = k.varA + k.varB + kC2 > 0;
-    uint64_t cross = 0, ssd = 0;
-    for (size_t y = 0; y < block.height; y += kBandRows) {
-        const size_t rows = std::min(kBandRows, block.height - y);
-        const auto band = pixelSums::crossAndSquaredDiff(
-            {block.a + y * block.stride, block.b + y * block.stride, block.width, rows, block.stride});
-        cross += band.cross;
-        ssd += band.squaredDiff;
-        if (grows && y + rows < block.height &&
-            goal > (before + blockSsim(k, (both - double(ssd)) / 2, area)) + after)
-            return std::nullopt;
-    }
-    return cross;
 }
 
 }  // namespace
@@ -142,12 +105,10 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
         const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
         const uint8_t* rb = b.data() + pixels + 16 * size_t(i);
         SsimBlock& k = blocks[i];
-        k.sumSqA = loadU64(ra + 8);
-        k.sumSqB = loadU64(rb + 8);
         k.sumA = double(loadU64(ra));
         k.sumB = double(loadU64(rb));
-        const double sumSqA = double(k.sumSqA);
-        const double sumSqB = double(k.sumSqB);
+        const double sumSqA = double(loadU64(ra + 8));
+        const double sumSqB = double(loadU64(rb + 8));
         k.muA = area.per(k.sumA);
         k.muB = area.per(k.sumB);
         k.varA = (sumSqA - area.per(k.sumA * k.sumA)) / (wpx - 1);
@@ -161,27 +122,18 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     const double goal = count * q - 0.000000001;
     if (goal > upper) return kNotComparable;
 
-    // compare's goal lies far below any SSIM: nothing to test on the way.
-    const bool stopInside = goal > -1.0 && w >= kMinRowsToStopInside;
     double total = 0;
     uint64_t rowCross[4];  // the cross sums of the current block row
     for (int32_t i = 0; i < count; ++i) {
         const SsimBlock& k = blocks[i];
-        const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
-        uint64_t cross = 0;
-        if (stopInside) {
-            const pixelSums::Window block{a.data() + origin, b.data() + origin, size_t(w), size_t(w), size_t(s)};
-            const std::optional<uint64_t> c = crossUnlessBelow(block, k, area, goal, total, upper - k.bound);
-            if (!c) return kNotComparable;
-            cross = *c;
-        } else {
-            // A block row in one pass; blocks after a give-up are summed
-            // for nothing, which costs less than a pass per block.
-            if (i % nb == 0)
-                pixelSums::crossPerStrip({a.data() + origin, b.data() + origin, size_t(s), size_t(w), size_t(s)},
-                                         size_t(w), rowCross);
-            cross = rowCross[i % nb];
+        // A block row in one pass: summing blocks that a give-up leaves
+        // unused costs less than a pass per block.
+        if (i % nb == 0) {
+            const size_t origin = size_t(i / nb) * w * size_t(s);
+            pixelSums::crossPerStrip({a.data() + origin, b.data() + origin, size_t(s), size_t(w), size_t(s)},
+                                     size_t(w), rowCross);
         }
+        const uint64_t cross = rowCross[i % nb];
         total += blockSsim(k, double(cross), area);
         upper -= k.bound;
         if (goal > total + upper) return kNotComparable;

@@ -56,6 +56,8 @@ TEST(PixelSums, EveryInstructionSetGivesTheExactSums) {
         {"SSIM block, black on white", 256, 256, 256, 0, 255},
         {"SSIM block, random", 256, 256, 256, 1, 2},
         {"MSSIM block in its 128 stride", 32, 32, 128, 1, 2},
+        {"MSSIM block row, white", 128, 32, 128, 255, 255},
+        {"MSSIM block row, random", 128, 32, 128, 1, 2},
         {"MSE vector", 1024, 1, 1024, 1, 2},
         {"ragged rows", 47, 9, 61, 1, 2},
         {"one byte", 1, 1, 1, 255, 0},
@@ -73,9 +75,15 @@ TEST(PixelSums, EveryInstructionSetGivesTheExactSums) {
             if (!pixelSums::available(isa)) continue;
             const std::string where = std::string(c.name) + ", " + isaName(isa);
             EXPECT_EQ(pixelSums::cross(w, isa), e.cross) << where;
-            const auto both = pixelSums::crossAndSquaredDiff(w, isa);
-            EXPECT_EQ(both.cross, e.cross) << where;
-            EXPECT_EQ(both.squaredDiff, e.squaredDiff) << where;
+            // The window split into strips: one cross sum per strip.
+            for (size_t strip : {size_t(16), size_t(32)}) {
+                if (c.width % strip != 0 || c.width / strip > 16) continue;
+                uint64_t perStrip[16];
+                pixelSums::crossPerStrip(w, strip, perStrip, isa);
+                for (size_t k = 0; k < c.width / strip; ++k)
+                    EXPECT_EQ(perStrip[k], sumsOneByOne({w.a + k * strip, w.b + k * strip, strip, c.height, c.stride}).cross)
+                        << where << ", strip " << k << " of " << strip;
+            }
             if (c.height == 1 || c.width == c.stride) {
                 EXPECT_EQ(pixelSums::squaredDiff(a.data(), b.data(), n, isa), e.squaredDiff) << where;
                 EXPECT_EQ(pixelSums::absDiff(a.data(), b.data(), n, isa), e.absDiff) << where;
