@@ -76,7 +76,7 @@ TEST(PixelSums, EveryInstructionSetGivesTheExactSums) {
             const std::string where = std::string(c.name) + ", " + isaName(isa);
             EXPECT_EQ(pixelSums::cross(w, isa), e.cross) << where;
             // The window split into strips: one cross sum per strip.
-            for (size_t strip : {size_t(16), size_t(32)}) {
+            for (size_t strip : {size_t(16), size_t(32), size_t(256)}) {
                 if (c.width % strip != 0 || c.width / strip > 16) continue;
                 uint64_t perStrip[16];
                 pixelSums::crossPerStrip(w, strip, perStrip, isa);
