@@ -2,6 +2,7 @@
 #include "methods/method_table.h"
 
 #include <array>
+#include <type_traits>
 
 #include "methods/block_hashes.h"
 #include "methods/gradient_hashes.h"
