@@ -8,11 +8,29 @@
 #include <map>
 
 #include "cache/feature_cache.h"
+#include "methods/method_table.h"
 #include "results/export.h"
 
 namespace imagotwin::cli {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// One help line per row of the method table.
+std::string methodLines() {
+    std::string lines;
+    for (const MethodInfo& m : methodTable()) {
+        lines += std::string(27, ' ');
+        lines += m.key;
+        lines += std::string(m.key.size() < 12 ? 13 - m.key.size() : 1, ' ');
+        lines += m.help;
+        lines += '\n';
+    }
+    return lines;
+}
+
+}  // namespace
 
 std::string helpText() {
     return R"(Usage: imagotwin-cli [options] FOLDER...
@@ -26,14 +44,7 @@ Search:
   --ignore DIR           leave out this folder and everything below it
                          (repeatable)
   --method KEY           comparison method (default dhash):
-                           dhash  difference hash ("hash" is the same)
-                           ahash  average hash       mhash  median hash
-                           vhash  vertical gradient  ddhash double gradient
-                           bhash  blockhash          phash  perceptual hash
-                           mse    mean squared error mae    mean absolute error
-                           ssim   SSIM               mssim  mean SSIM
-                           levenshtein, sift  edit distances over the pixels
-  --exact                group byte-identical files (SHA-256) instead
+)" + methodLines() + R"(  --exact                group byte-identical files (SHA-256) instead
   --threshold N          minimum similarity in percent, 0 to 100 (default: the
                          method's own: 90 for the hashes, 97 mse, 87 mae,
                          70 ssim and mssim, 65 levenshtein and sift)

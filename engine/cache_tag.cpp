@@ -3,14 +3,17 @@
 #include <system_error>
 
 #include "cache/path_utf8.h"
-#include "methods/algorithm.h"
+#include "methods/method_table.h"
 
 namespace imagotwin {
 
 std::string methodTag(const SearchRequest& request) {
     if (request.algo == "exact") return "sha256";
-    std::string tag = request.algo == "hash" ? "dhash" : request.algo;
-    if (isHashMethodKey(request.algo)) {
+    // An unknown method ends the search before the cache is touched.
+    const MethodInfo* method = findMethod(request.algo);
+    if (!method) return request.algo;
+    std::string tag(method->key);
+    if (method->isHash) {
         tag += ':';
         tag += std::to_string(request.hashSize);
         if (request.variants >= 2) {
@@ -18,7 +21,8 @@ std::string methodTag(const SearchRequest& request) {
             tag += std::to_string(request.variants);
         }
     }
-    tag += request.algo == "ssim" || request.algo == "mssim" ? "@v3" : "@v2";
+    tag += "@v";
+    tag += std::to_string(method->cacheVersion);
     return tag;
 }
 

@@ -11,7 +11,7 @@ namespace imagotwin {
 
 // "sha256" in exact mode; else the method key ("hash" written as "dhash"),
 // for bit hashes ":<hashSize>" and, with 2 or more variants, ":v<variants>",
-// then "@v3" for "ssim"/"mssim" and "@v2" for everything else.
+// then "@v" and the method's feature layout version from the method table.
 // Examples: dhash:16@v2, phash:16:v8@v2, ssim@v3, mse@v2.
 std::string methodTag(const SearchRequest& request);
 
