@@ -44,6 +44,10 @@ public:
     // Size of the comparison image of the default extract.
     virtual int32_t inputWidth() const { return 32; }
     virtual int32_t inputHeight() const { return 32; }
+    // The side, in both directions, a decoded image needs for extract to lose
+    // nothing it uses: extract resamples to at most this many pixels across
+    // in any orientation. The engine lets the decoder stop there.
+    virtual int32_t decodeSide() const { return inputWidth() > inputHeight() ? inputWidth() : inputHeight(); }
     // Default: the image area-resampled to inputWidth x inputHeight, its grey bytes.
     virtual FeatureBytes extract(const GreyImage& image) const;
     // Similarity in [0, 100]; any length or content of a or b is accepted.
@@ -97,6 +101,8 @@ public:
     float compareAtLeast(FeatureView a, FeatureView b, float threshold) const final;
     uint64_t bitCount() const override { return hashBits(); }
     bool isFlat(FeatureView feature) const override;
+    // hashSize + 1: the largest input of the gradient, average and median hashes.
+    int32_t decodeSide() const override { return params_.hashSize + 1; }
 
     // The hash of one orientation, ceil(hashBits / 64) words.
     virtual FeatureBytes hashOne(const GreyImage& image) const = 0;

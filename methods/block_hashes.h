@@ -17,6 +17,7 @@ public:
     std::string_view name() const override { return "bHash (Blockhash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
+    int32_t decodeSide() const override { return params_.hashSize * blockEdge(); }
 
     // Block edge in pixels.
     int32_t blockEdge() const { return std::max(1, 256 / params_.hashSize); }
@@ -31,6 +32,7 @@ public:
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
     uint64_t hashBits() const override { return 64; }
+    int32_t decodeSide() const override { return 32; }
     // A uniform image keeps only its DC bit.
     bool isFlatCount(uint64_t ones) const override { return ones <= 1; }
 };
