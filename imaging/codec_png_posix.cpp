@@ -51,6 +51,9 @@ bool open(PngState& st, const uint8_t* data, size_t size) {
     if (!st.info) return false;
     st.reader = MemoryReader{data, size};
     png_set_read_fn(st.png, &st.reader, readData);
+    // A wrong chunk checksum with intact data still reads, as it did when
+    // such files went on to the fallback, which never checks them.
+    png_set_crc_action(st.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
     // The size is limited by the decode budget, not by libpng's default caps.
     png_set_user_limits(st.png, 0x7fffffffu, 0x7fffffffu);
     png_set_chunk_malloc_max(st.png, 8u << 20);

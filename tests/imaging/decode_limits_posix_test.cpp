@@ -228,3 +228,16 @@ TEST(DecodeLimits, CoverSideStopsJpegAtTheSmallestCoveringScale) {
     EXPECT_EQ(withCover.width, 100);
     EXPECT_EQ(withCover.pixels, without.pixels);
 }
+
+// PNG no longer falls back to stb_image on Linux; what stb read and libpng
+// would refuse by default, a wrong chunk checksum over intact data, still
+// reads.
+TEST(DecodeLimits, PngWithWrongChecksumsStillDecodes) {
+    const Picture grad = gradient(40, 30);
+    Bytes png = encodePng(grad);
+    png[8 + 8 + 13] ^= 0x55;  // IHDR's CRC
+    png[png.size() - 12 - 1] ^= 0x55;  // the last IDAT's CRC
+    GreyImage g;
+    ASSERT_TRUE(decodeGrey(png, 0, g));
+    EXPECT_EQ(g.pixels, expectedGrey(grad).pixels);
+}
