@@ -181,7 +181,12 @@ bool decode(JpegState& st, const uint8_t* data, size_t size, FrameSink& sink) {
     const uint32_t ow = cinfo.output_width, oh = cinfo.output_height;
     const int comps = cinfo.output_components;
     if ((comps != 1 && comps != 3 && comps != 4) || (comps == 4) != cmyk) return false;
-    if (!sink.begin(int32_t(ow), int32_t(oh), comps == 1 ? RowFormat::Grey : RowFormat::Rgb)) return false;
+    // At n/8 the last output column and row stand for what is left of the
+    // image's last block: image size * n / 8 output pixels are picture.
+    const double extentW = double(cinfo.image_width) * cinfo.scale_num / cinfo.scale_denom;
+    const double extentH = double(cinfo.image_height) * cinfo.scale_num / cinfo.scale_denom;
+    if (!sink.begin(int32_t(ow), int32_t(oh), comps == 1 ? RowFormat::Grey : RowFormat::Rgb, extentW, extentH))
+        return false;
     st.row.resize(size_t(ow) * size_t(comps));
     if (cmyk) st.rgb.resize(size_t(ow) * 3);
     const bool inverted = cinfo.saw_Adobe_marker;

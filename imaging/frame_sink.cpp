@@ -92,7 +92,7 @@ int64_t FrameSink::sinkBytes(int32_t frameW, int32_t frameH) const {
     }
     const int64_t line = w * ch;
     const int64_t out = tw * th * ch;
-    if (w == tw && h == th) return line + out;
+    if (w == tw && h == th) return line + out + std::min<int64_t>(4, th + 1) * w * (ch + 1) * 8;  // or trimmed to its extent
     const int64_t openRows = std::max<int64_t>(1, th > 0 ? h / th : 1) + 2;
     const int64_t reducer = out + std::min<int64_t>(openRows, th + 1) * tw * (ch + 1) * 8 +
                             (w + h) * 24;  // the span tables
@@ -124,15 +124,25 @@ bool FrameSink::setSourceSize(int32_t w, int32_t h) {
     return true;
 }
 
-bool FrameSink::begin(int32_t frameW, int32_t frameH, RowFormat format) {
+bool FrameSink::begin(int32_t frameW, int32_t frameH, RowFormat format, double extentW, double extentH) {
     if (srcW_ < 1 || started_ || frameW < 1 || frameH < 1) return false;
     if (!heldFrom_ && !reserve(0, frameW, frameH)) return false;
     if (cancelled()) return false;
     // A cheaply reduced frame that already covers what the caller needs and
-    // is no larger than the target is the result itself.
+    // is no larger than the target is the result itself; if its last column
+    // or row is only partly picture, the result is the whole pixels of its
+    // extent, so that the picture is not stretched by a fraction of a pixel,
+    // as long as that still covers what the caller needs.
+    bool useExtent = false;
     if (frameW <= tw_ && frameH <= th_ && frameW >= coverWidth() && frameH >= coverHeight()) {
-        tw_ = frameW;
-        th_ = frameH;
+        const auto whole = [](double extent, int32_t frame, int32_t cover) {
+            const int32_t w = extent > 0 && extent < frame ? static_cast<int32_t>(extent) : frame;
+            return w >= cover ? w : frame;
+        };
+        const int32_t cw = whole(extentW, frameW, coverWidth()), ch = whole(extentH, frameH, coverHeight());
+        useExtent = cw != frameW || ch != frameH;
+        tw_ = cw;
+        th_ = ch;
     }
     started_ = true;
     frameW_ = frameW;
@@ -143,7 +153,8 @@ bool FrameSink::begin(int32_t frameW, int32_t frameH, RowFormat format) {
     if (frameW == tw_ && frameH == th_)
         direct_.resize(size_t(tw_) * size_t(th_) * size_t(outChannels));
     else
-        reducer_.emplace(frameW, frameH, tw_, th_, outChannels);
+        reducer_.emplace(frameW, frameH, tw_, th_, outChannels, useExtent && extentW > 0 ? extentW : 0.0,
+                         useExtent && extentH > 0 ? extentH : 0.0);
     return true;
 }
 

@@ -65,7 +65,10 @@ public:
     const std::atomic<bool>* cancelFlag() const { return options_.cancel; }
 
     // Announces the rows that follow: frameW x frameH pixels in `format`.
-    bool begin(int32_t frameW, int32_t frameH, RowFormat format);
+    // extentW / extentH (0: the frame size) give how much of the last column
+    // and row is picture, for a frame scaled by a factor that does not divide
+    // the source size (see AreaReducer).
+    bool begin(int32_t frameW, int32_t frameH, RowFormat format, double extentW = 0, double extentH = 0);
 
     // The next row, top to bottom: frameW pixels of 1 (grey) or 3 (R, G, B) bytes.
     void row(const uint8_t* px);

@@ -189,6 +189,7 @@ TEST(DecodeLimits, LargeImagesReduceWhileReading) {
 TEST(DecodeLimits, CoverSideStopsJpegAtTheSmallestCoveringScale) {
     const Picture photo = gradient(1920, 1080);
     const Bytes jpeg = libJpeg(photo, JpegKind::Baseline), png = encodePng(photo);
+    const Bytes half = libJpeg(gradient(960, 540), JpegKind::Baseline);
     struct Case {
         const char* name;
         const Bytes* bytes;
@@ -202,6 +203,8 @@ TEST(DecodeLimits, CoverSideStopsJpegAtTheSmallestCoveringScale) {
         {"jpeg, cover 256: 2/8", &jpeg, 256, 480, 270},
         {"jpeg, cover 300: 3/8 reduced to 512", &jpeg, 300, 512, 288},
         {"png, cover 17: the 512 image", &png, 17, 512, 288},
+        // 540 / 8 = 67.5: the 68th row is half a block, trimmed off.
+        {"jpeg 960x540, cover 17: 1/8 in whole pixels", &half, 17, 120, 67},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,8 +214,8 @@ TEST(DecodeLimits, CoverSideStopsJpegAtTheSmallestCoveringScale) {
         ASSERT_TRUE(decodeGrey(*c.bytes, 512, g, options));
         EXPECT_EQ(g.width, c.w);
         EXPECT_EQ(g.height, c.h);
-        EXPECT_EQ(g.sourceWidth, 1920);
-        EXPECT_EQ(g.sourceHeight, 1080);
+        EXPECT_EQ(g.sourceWidth, c.bytes == &half ? 960 : 1920);
+        EXPECT_EQ(g.sourceHeight, c.bytes == &half ? 540 : 1080);
     }
     GreyImage withCover, without;
     DecodeOptions options;
