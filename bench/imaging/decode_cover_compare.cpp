@@ -6,6 +6,7 @@
 // under /usr/bin/time -v.
 //
 //   decode-cover-compare speed METHOD ROUNDS FILE...
+//   decode-cover-compare extract METHOD full|cover FILE...   (one pass, for callgrind)
 //   decode-cover-compare pairs METHOD PAIRS_FILE      (lines "a<TAB>b<TAB>kind")
 //   decode-cover-compare decode FILE [THREADS]
 //   decode-cover-compare write-jpeg FILE W H
@@ -213,6 +214,16 @@ int main(int argc, char** argv) {
     if (a.size() >= 4 && a[0] == "speed")
         return speed(a[1], std::atoi(a[2].c_str()), std::vector<std::string>(a.begin() + 3, a.end()));
     if (a.size() == 3 && a[0] == "pairs") return pairs(a[1], a[2]);
+    if (a.size() >= 4 && a[0] == "extract") {
+        const auto m = makeMethod(a[1]);
+        if (!m) return 2;
+        FeatureBytes f;
+        for (size_t i = 3; i < a.size(); ++i) {
+            std::vector<uint8_t> bytes;
+            if (!readFileBytes(a[i], bytes) || !features(*m, bytes, a[2] == "cover", f)) return 3;
+        }
+        return 0;
+    }
     if (a.size() >= 2 && a[0] == "decode") return decodeOnce(a[1], a.size() > 2 ? std::atoi(a[2].c_str()) : 1);
     if (a.size() == 4 && a[0] == "write-jpeg") return writeJpeg(a[1], std::atoi(a[2].c_str()), std::atoi(a[3].c_str()));
     if (a.size() == 4 && a[0] == "write-png") return writePng(a[1], std::atoi(a[2].c_str()), std::atoi(a[3].c_str()));
