@@ -26,6 +26,8 @@ struct Analysis {
     const Algorithm* method;  // null in exact mode
     const FeatureCache* cache;  // null when the cache is off
     const std::string& tag;
+    const std::atomic<bool>& cancel;
+    DecodeBudget& budget;  // shared by all workers' decodes
 };
 
 void analyseFile(const Analysis& job, uint64_t i) {
@@ -70,7 +72,10 @@ void analyseFile(const Analysis& job, uint64_t i) {
     {
         std::vector<uint8_t> bytes;
         if (!readFileBytes(p, bytes)) return;
-        if (!decodeGrey(bytes, kDecodeMaxSide, image)) return;
+        // The method resamples to its own input size, so the decoder may stop
+        // at the first size that covers it.
+        const DecodeOptions options{job.method->decodeSide(), &job.cancel, &job.budget};
+        if (!decodeGrey(bytes, kDecodeMaxSide, image, options)) return;
     }
     if (image.width <= 0 || image.height <= 0) return;
     r.width = image.effectiveSourceWidth();
@@ -115,7 +120,8 @@ SearchResult runSearch(const SearchRequest& request, const ProgressSink& sink,
     {
         FeatureCache cache;
         if (cacheOn) cache.load(request.cachePath);
-        const Analysis job{paths, records, method.get(), cacheOn ? &cache : nullptr, tag};
+        DecodeBudget budget(kDecodeBudgetBytes);
+        const Analysis job{paths, records, method.get(), cacheOn ? &cache : nullptr, tag, cancel, budget};
         std::atomic<uint64_t> analysed{0};
         parallelFor(paths.size(), workers, cancel, [&](uint64_t i) {
             try {

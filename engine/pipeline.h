@@ -29,6 +29,10 @@ inline constexpr const char* kPhaseGroup = "Gruppiere";         // (0, N) before
 
 // Images are decoded to at most this many pixels on their longer side.
 inline constexpr int32_t kDecodeMaxSide = 512;
+// Memory that the decodes of all workers may hold at once; a worker whose
+// decode does not fit waits for the others, and an image that needs more on
+// its own counts as unreadable.
+inline constexpr int64_t kDecodeBudgetBytes = int64_t(1) << 30;
 // A file larger than this is not read for decoding and counts as unreadable,
 // so that one huge file cannot exhaust memory on every worker at once.
 inline constexpr uint64_t kMaxImageFileBytes = uint64_t(1) << 30;

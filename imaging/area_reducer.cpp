@@ -7,17 +7,18 @@
 
 namespace imagotwin {
 
-AreaReducer::AreaReducer(int32_t sw, int32_t sh, int32_t tw, int32_t th, int channels)
+AreaReducer::AreaReducer(int32_t sw, int32_t sh, int32_t tw, int32_t th, int channels, double extentW,
+                         double extentH)
     : sh_(sh), tw_(tw), th_(th), channels_(channels) {
-    buildSpans(sw, tw, cols_, colWeights_);
-    buildSpans(sh, th, rows_, rowWeights_);
+    buildSpans(sw, extentW > 0 ? extentW : double(sw), tw, cols_, colWeights_);
+    buildSpans(sh, extentH > 0 ? extentH : double(sh), th, rows_, rowWeights_);
     out_.assign(size_t(tw) * size_t(th) * size_t(channels), 0);
 }
 
-void AreaReducer::buildSpans(int32_t sourceCount, int32_t targetCount, std::vector<Span>& spans,
+void AreaReducer::buildSpans(int32_t sourceCount, double extent, int32_t targetCount, std::vector<Span>& spans,
                              std::vector<double>& weights) {
     spans.resize(size_t(targetCount));
-    const double f = double(sourceCount) / double(targetCount);
+    const double f = extent / double(targetCount);
     for (int32_t i = 0; i < targetCount; ++i) {
         const double a = i * f;
         const double b = (i + 1) * f;

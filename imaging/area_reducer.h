@@ -16,8 +16,13 @@ namespace imagotwin {
 class AreaReducer {
 public:
     // Source sw x sh, target tw x th (all >= 1), `channels` interleaved bytes
-    // per pixel.
-    AreaReducer(int32_t sw, int32_t sh, int32_t tw, int32_t th, int channels);
+    // per pixel. extentW / extentH (0: sw / sh) are the widths the source
+    // really covers when its last column or row stands for only part of a
+    // pixel (a JPEG decoded at a DCT scale that does not divide its size):
+    // the target then spans that extent and the last cells weigh only their
+    // part.
+    AreaReducer(int32_t sw, int32_t sh, int32_t tw, int32_t th, int channels, double extentW = 0,
+                double extentH = 0);
 
     // The next source row: sw * channels bytes. Rows past the last are ignored.
     void pushRow(const uint8_t* row);
@@ -42,7 +47,7 @@ private:
         std::vector<double> weight;  // tw
     };
 
-    static void buildSpans(int32_t sourceCount, int32_t targetCount, std::vector<Span>& spans,
+    static void buildSpans(int32_t sourceCount, double extent, int32_t targetCount, std::vector<Span>& spans,
                            std::vector<double>& weights);
     void accumulate(OpenRow& acc, const uint8_t* row, double rowWeight);
     void finish(OpenRow& acc);

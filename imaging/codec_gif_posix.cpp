@@ -65,7 +65,7 @@ bool matches(const uint8_t* d, size_t n) {
 bool probeGif(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
     MemoryReader reader{data, size, 0};
     GifPtr gif = openFirstImage(reader);
-    if (!gif || !imageSizeAllowed(gif->Image.Width, gif->Image.Height)) return false;
+    if (!gif || gif->Image.Width < 1 || gif->Image.Height < 1) return false;
     w = gif->Image.Width;
     h = gif->Image.Height;
     return true;
@@ -86,6 +86,9 @@ bool decodeGif(const uint8_t* data, size_t size, FrameSink& sink) {
         palette[3 * i + 1] = map->Colors[i].Green;
         palette[3 * i + 2] = map->Colors[i].Blue;
     }
+    // One index row and one RGB row; an interlaced image keeps every index.
+    const int64_t codecBytes = int64_t(w) * 4 + (gif->Image.Interlace ? int64_t(w) * h : 0) + (int64_t(64) << 10);
+    if (!sink.reserve(codecBytes, w, h)) return false;
     if (!sink.begin(w, h, RowFormat::Rgb)) return false;
 
     std::vector<uint8_t> rgb(size_t(w) * 3);
@@ -96,6 +99,7 @@ bool decodeGif(const uint8_t* data, size_t size, FrameSink& sink) {
     if (!gif->Image.Interlace) {
         std::vector<GifPixelType> line(static_cast<size_t>(w));
         for (int y = 0; y < h; ++y) {
+            if ((y & 63) == 0 && sink.cancelled()) return false;
             if (DGifGetLine(gif.get(), line.data(), w) == GIF_ERROR) return false;
             deliver(line.data());
         }

@@ -55,7 +55,7 @@ bool probeHeif(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
     Primary p;
     if (!openPrimary(data, size, p)) return false;
     const int pw = heif_image_handle_get_width(p.handle.get()), ph = heif_image_handle_get_height(p.handle.get());
-    if (!imageSizeAllowed(pw, ph)) return false;
+    if (pw < 1 || ph < 1) return false;
     w = pw;
     h = ph;
     return true;
@@ -64,8 +64,11 @@ bool probeHeif(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
 bool decodeHeif(const uint8_t* data, size_t size, FrameSink& sink) {
     Primary p;
     if (!openPrimary(data, size, p)) return false;
-    if (!sink.setSourceSize(heif_image_handle_get_width(p.handle.get()), heif_image_handle_get_height(p.handle.get())))
-        return false;
+    const int sw = heif_image_handle_get_width(p.handle.get()), sh = heif_image_handle_get_height(p.handle.get());
+    if (!sink.setSourceSize(sw, sh)) return false;
+    // libheif decodes the whole image: its YCbCr planes (up to 16 bits) and
+    // the interleaved RGB result.
+    if (!sink.reserve(int64_t(sw) * sh * (6 + 3) + (int64_t(4) << 20), sw, sh)) return false;
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
     if (!options) return false;
     options->convert_hdr_to_8bit = 1;

@@ -51,18 +51,12 @@ bool open(PngState& st, const uint8_t* data, size_t size) {
     if (!st.info) return false;
     st.reader = MemoryReader{data, size};
     png_set_read_fn(st.png, &st.reader, readData);
-    png_set_user_limits(st.png, uint32_t(kMaxImageSide), uint32_t(kMaxImageSide));
+    // A wrong chunk checksum with intact data still reads, as it did when
+    // such files went on to the fallback, which never checks them.
+    png_set_crc_action(st.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    // The size is limited by the decode budget, not by libpng's default caps.
+    png_set_user_limits(st.png, 0x7fffffffu, 0x7fffffffu);
     png_set_chunk_malloc_max(st.png, 8u << 20);
-    return true;
-}
-
-bool probe(PngState& st, int32_t& w, int32_t& h) {
-    if (setjmp(png_jmpbuf(st.png))) return false;
-    png_read_info(st.png, st.info);
-    const png_uint_32 pw = png_get_image_width(st.png, st.info), ph = png_get_image_height(st.png, st.info);
-    if (!imageSizeAllowed(pw, ph)) return false;
-    w = int32_t(pw);
-    h = int32_t(ph);
     return true;
 }
 
@@ -72,8 +66,9 @@ bool decode(PngState& st, FrameSink& sink) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide)) return false;
+    if (w > 0x7fffffffu || h > 0x7fffffffu) return false;
     if (!sink.setSourceSize(int32_t(w), int32_t(h))) return false;
+    const int64_t storedRowBytes = (int64_t(w) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8;
 
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
@@ -87,11 +82,17 @@ bool decode(PngState& st, FrameSink& sink) {
     const int channels = png_get_channels(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     if ((channels != 1 && channels != 3) || rowBytes != size_t(w) * size_t(channels)) return false;
+    // libpng's current and previous stored rows and its transformed row, our
+    // row, zlib's window; an interlaced file also the whole frame.
+    const int64_t codecBytes = 3 * (storedRowBytes + 16) + int64_t(rowBytes) + (int64_t(1) << 20) +
+                               (passes > 1 ? int64_t(rowBytes) * int64_t(h) : 0);
+    if (!sink.reserve(codecBytes, int32_t(w), int32_t(h))) return false;
     if (!sink.begin(int32_t(w), int32_t(h), channels == 1 ? RowFormat::Grey : RowFormat::Rgb)) return false;
 
     if (passes == 1) {
         st.row.resize(rowBytes);
         for (png_uint_32 y = 0; y < h; ++y) {
+            if ((y & 63) == 0 && sink.cancelled()) return false;
             png_read_row(png, st.row.data(), nullptr);
             sink.row(st.row.data());
         }
@@ -99,8 +100,10 @@ bool decode(PngState& st, FrameSink& sink) {
         // Left uninitialised on purpose: pages are only touched as rows arrive,
         // so a truncated file with a large header costs little memory.
         st.frame.reset(new uint8_t[rowBytes * h]);
-        for (int pass = 0; pass < passes; ++pass)
+        for (int pass = 0; pass < passes; ++pass) {
+            if (sink.cancelled()) return false;
             for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, st.frame.get() + rowBytes * y, nullptr);
+        }
         for (png_uint_32 y = 0; y < h; ++y) sink.row(st.frame.get() + rowBytes * y);
     }
     return sink.complete();
@@ -111,9 +114,18 @@ bool matches(const uint8_t* d, size_t n) {
     return n >= 8 && std::memcmp(d, sig, 8) == 0;
 }
 
+// The size from IHDR, which must be the first chunk. libpng's own header
+// reading goes on to the first IDAT and fails on a file cut before it.
 bool probePng(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
-    PngState st;
-    return open(st, data, size) && probe(st, w, h);
+    if (size < 8 + 8 + 13 || std::memcmp(data + 8, "\0\0\0\x0dIHDR", 8) != 0) return false;
+    auto be32 = [&](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+    };
+    const uint32_t pw = be32(16), ph = be32(20);
+    if (pw < 1 || ph < 1 || pw > 0x7fffffffu || ph > 0x7fffffffu) return false;
+    w = int32_t(pw);
+    h = int32_t(ph);
+    return true;
 }
 
 bool decodePng(const uint8_t* data, size_t size, FrameSink& sink) {

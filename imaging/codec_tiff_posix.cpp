@@ -4,6 +4,7 @@
 // samples are declared unspecified before reading, which keeps the stored
 // colours instead of premultiplying them with alpha.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -70,7 +71,7 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 TiffPtr openMemory(MemoryFile& file) {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts) return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxFallbackBytes / 2));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kDefaultDecodeBudget / 2));
     TIFFOpenOptionsSetErrorHandlerExtR(opts, quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, quiet, nullptr);
     TIFF* t = TIFFClientOpenExt("memory", "r", &file, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
@@ -94,7 +95,8 @@ bool probeTiff(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
     MemoryFile file{data, size, 0};
     TiffPtr t = openMemory(file);
     uint32_t tw = 0, th = 0;
-    if (!t || !imageSize(t.get(), tw, th) || !imageSizeAllowed(tw, th)) return false;
+    if (!t || !imageSize(t.get(), tw, th) || tw < 1 || th < 1 || tw > uint32_t(INT32_MAX) || th > uint32_t(INT32_MAX))
+        return false;
     w = int32_t(tw);
     h = int32_t(th);
     return true;
@@ -113,7 +115,7 @@ bool decodeTiff(const uint8_t* data, size_t size, FrameSink& sink) {
     TiffPtr t = openMemory(file);
     uint32_t w = 0, h = 0;
     if (!t || !imageSize(t.get(), w, h)) return false;
-    if (w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide)) return false;
+    if (w > uint32_t(INT32_MAX) || h > uint32_t(INT32_MAX)) return false;
     if (!sink.setSourceSize(int32_t(w), int32_t(h))) return false;
 
     uint16_t extraCount = 0;
@@ -141,10 +143,16 @@ bool decodeTiff(const uint8_t* data, size_t size, FrameSink& sink) {
     const uint32_t maxBand = std::max<uint32_t>(1, uint32_t((size_t(128) << 20) / (size_t(w) * 4)));
     band = std::clamp<uint32_t>(band, 1, std::min(h, maxBand));
 
+    // The band of RGBA words, libtiff's buffer for one strip or tile (its
+    // decoded size) and our RGB row.
+    const int64_t stripBytes = TIFFIsTiled(t.get()) ? int64_t(TIFFTileSize64(t.get())) : int64_t(TIFFStripSize64(t.get()));
+    const int64_t codecBytes = int64_t(w) * band * 4 + stripBytes + int64_t(w) * 3 + (int64_t(1) << 20);
+    if (!sink.reserve(codecBytes, int32_t(w), int32_t(h))) return false;
     if (!sink.begin(int32_t(w), int32_t(h), RowFormat::Rgb)) return false;
     std::vector<uint32_t> raster(size_t(w) * band);
     std::vector<uint8_t> rgb(size_t(w) * 3);
     for (uint32_t y = 0; y < h; y += band) {
+        if (sink.cancelled()) return false;
         const uint32_t rows = std::min(band, h - y);
         rgba.img.row_offset = int(y);
         rgba.img.col_offset = 0;

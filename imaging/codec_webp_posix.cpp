@@ -44,7 +44,7 @@ bool matches(const uint8_t* d, size_t n) {
 
 bool probeWebp(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
     FirstFrame f;
-    if (!openFirstFrame(data, size, f) || !imageSizeAllowed(f.iter.width, f.iter.height)) return false;
+    if (!openFirstFrame(data, size, f) || f.iter.width < 1 || f.iter.height < 1) return false;
     w = f.iter.width;
     h = f.iter.height;
     return true;
@@ -65,6 +65,12 @@ bool decodeWebp(const uint8_t* data, size_t size, FrameSink& sink) {
         config.options.scaled_width = tw;
         config.options.scaled_height = th;
     }
+    // The scaled output; a lossless stream keeps its whole ARGB frame, a lossy
+    // one a few macroblock rows of YUV.
+    const int64_t fw = features.width, fh = features.height;
+    const int64_t codecBytes = int64_t(tw) * th * 3 + (features.format == 2 ? fw * fh * 4 + fw * 16 : fw * 16 * 6) +
+                               (int64_t(1) << 20);
+    if (!sink.reserve(codecBytes, tw, th)) return false;
     std::vector<uint8_t> rgb(size_t(tw) * size_t(th) * 3);
     config.output.colorspace = MODE_RGB;
     config.output.is_external_memory = 1;

@@ -2,7 +2,7 @@
 // limits, the thumbnail layout and the stb_image fallbacks of both decoders.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <chrono>
 
 #include "imaging/area_reducer.h"
 #include "imaging/decode.h"
@@ -14,29 +14,65 @@ bool imageSizeAllowed(int64_t w, int64_t h) {
     return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
 }
 
+bool DecodeBudget::acquire(int64_t bytes, const std::atomic<bool>* cancel) {
+    if (bytes < 0 || bytes > capacity_) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Releases wake the waiters; the timeout only notices a cancel flag that
+    // was set while nothing was released.
+    while (capacity_ - used_ < bytes) {
+        if (cancel && cancel->load()) return false;
+        freed_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    used_ += bytes;
+    peak_ = std::max(peak_, used_);
+    return true;
+}
+
+void DecodeBudget::release(int64_t bytes) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        used_ -= bytes;
+    }
+    freed_.notify_all();
+}
+
+int64_t DecodeBudget::peak() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return peak_;
+}
+
 bool readFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out) {
     out.clear();
     // A file too large for memory must count as unreadable, not end the worker.
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size < 0) return false;
-        if (size == 0) return true;
-        in.seekg(0, std::ios::beg);
-        out.resize(static_cast<size_t>(size));
-        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-        if (in.gcount() != static_cast<std::streamsize>(size)) {
-            out.clear();
-            return false;
-        }
-        return true;
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(path, ec);  // a hint: the file may change
+        if (!ec && size <= uintmax_t(SIZE_MAX)) out.reserve(size_t(size));
+        bool ok = readFileChunks(path, size_t(16) << 20, [&](const uint8_t* data, size_t size) {
+            out.insert(out.end(), data, data + size);
+        });
+        if (ok) return true;
     } catch (...) {
-        out.clear();
-        out.shrink_to_fit();
+    }
+    out.clear();
+    out.shrink_to_fit();
+    return false;
+}
+
+bool probeHeader(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
+    width = 0;
+    height = 0;
+    if (bytes.empty()) return false;
+    int32_t w = 0, h = 0;
+    try {
+        if (!stbProbe(bytes.data(), bytes.size(), w, h) && !platformProbe(bytes, w, h)) return false;
+    } catch (...) {
         return false;
     }
+    if (w < 1 || h < 1) return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 int32_t thumbnailDecodeSide(int32_t boxW, int32_t boxH) {
@@ -53,8 +89,8 @@ void placeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int3
                     size_t(w) * 3);
 }
 
-bool stbGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out) {
-    FrameSink sink(maxSide, false);
+bool stbGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out, const DecodeOptions& options) {
+    FrameSink sink(maxSide, false, options);
     if (!stbDecode(bytes.data(), bytes.size(), sink)) return false;
     out = sink.takeGrey();
     return true;

@@ -10,14 +10,19 @@
 
 namespace imagotwin {
 
-// Decodes the first frame with stb_image (3 channels) into the sink: PNG,
-// BMP, GIF, PSD, PIC, PNM, TGA (not JPEG, see decode_stb.cpp). Refuses
-// images outside the limits, decodes stb would need more than
-// kMaxFallbackBytes for, and truncated files stb would pad with black.
+// Decodes the first frame of a fallback format into the sink: PNG, BMP, GIF,
+// PSD and TGA through stb_image (3 channels), PNM (P5, P6) through our own
+// reader; not JPEG and not PIC (see decode_stb.cpp). Reserves stb's whole
+// frame from the sink's budget first, and refuses truncated files stb would
+// pad with black.
 bool stbDecode(const uint8_t* data, size_t size, FrameSink& sink);
 
-// stb_image's header probe.
+// The fallback's header probe (stb_image's, our own for PNM), thread-safe.
 bool stbProbe(const uint8_t* data, size_t size, int32_t& w, int32_t& h);
+
+// The platform decoder's size probe without any size limit (WIC on
+// Windows, the codec layer and the fallback's probe on Linux).
+bool platformProbe(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height);
 
 // Fits an RGB image (w x h, 3 bytes per pixel) into the box and places it,
 // centred, on white: out becomes boxW * boxH * 3 bytes.
@@ -31,7 +36,7 @@ void placeThumbnail(const uint8_t* rgb, int32_t w, int32_t h, int32_t boxW, int3
 
 // The stb_image fallback of decodeGrey, with the same reduction to maxSide.
 // Out of memory throws; the callers count that as a failed decode.
-bool stbGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out);
+bool stbGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out, const DecodeOptions& options);
 
 // The stb_image fallback of renderThumbnail: decodes straight into the box
 // and places the fitted image centred on white. Out of memory throws; the

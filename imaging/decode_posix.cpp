@@ -1,6 +1,9 @@
 // Image input on Linux: the codec layer picks a decoder by signature, which
-// stands where WIC stands on Windows; stb_image is the fallback exactly as
-// there. Formats without a codec here (BMP, TGA, PNM, PSD) go to stb_image.
+// stands where WIC stands on Windows. Formats without a codec here (BMP, TGA,
+// PNM, PSD) go to the stb_image fallback; a file whose signature names one of
+// the codecs is that codec's to read or refuse, since the only files the
+// fallback would add are damaged ones (a GIF whose image data stops short,
+// which stb pads with background).
 #include "imaging/codecs_posix.h"
 #include "imaging/decode.h"
 #include "imaging/decode_internal.h"
@@ -18,24 +21,22 @@ const posix::Codec* findCodec(const uint8_t* data, size_t size) {
     return nullptr;
 }
 
-bool platformDecode(const std::vector<uint8_t>& bytes, FrameSink& sink) {
-    const posix::Codec* codec = findCodec(bytes.data(), bytes.size());
-    return codec && codec->decode(bytes.data(), bytes.size(), sink) && sink.complete();
+// The codec's result, or the fallback's when no codec claims the file.
+bool decodeInto(const std::vector<uint8_t>& bytes, FrameSink& sink) {
+    if (const posix::Codec* codec = findCodec(bytes.data(), bytes.size()))
+        return codec->decode(bytes.data(), bytes.size(), sink) && sink.complete();
+    return stbDecode(bytes.data(), bytes.size(), sink);
 }
 
 }  // namespace
 
-bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out) {
+bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out, const DecodeOptions& options) {
     if (bytes.empty()) return false;
     try {
-        {
-            FrameSink sink(maxSide, false);
-            if (platformDecode(bytes, sink)) {
-                out = sink.takeGrey();
-                return true;
-            }
-        }
-        return stbGrey(bytes, maxSide, out);
+        FrameSink sink(maxSide, false, options);
+        if (!decodeInto(bytes, sink)) return false;
+        out = sink.takeGrey();
+        return true;
     } catch (...) {
         // Out of memory in a codec or the sink: the file counts as unreadable.
     }
@@ -58,16 +59,19 @@ bool probeSize(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& heigh
     }
 }
 
+bool platformProbe(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
+    return probeSize(bytes, width, height);
+}
+
 bool renderThumbnail(const std::vector<uint8_t>& bytes, int32_t boxW, int32_t boxH, std::vector<uint8_t>& out) {
     if (bytes.empty() || boxW < 1 || boxH < 1 || !imageSizeAllowed(boxW, boxH)) return false;
     try {
-        {
+        if (findCodec(bytes.data(), bytes.size())) {
             FrameSink sink(thumbnailDecodeSide(boxW, boxH), true);
-            if (platformDecode(bytes, sink)) {
-                const int32_t w = sink.targetWidth(), h = sink.targetHeight();
-                const std::vector<uint8_t> rgb = sink.takeRgb();
-                return composeThumbnail(rgb.data(), w, h, boxW, boxH, out);
-            }
+            if (!decodeInto(bytes, sink)) return false;
+            const int32_t w = sink.targetWidth(), h = sink.targetHeight();
+            const std::vector<uint8_t> rgb = sink.takeRgb();
+            return composeThumbnail(rgb.data(), w, h, boxW, boxH, out);
         }
         return stbThumbnail(bytes, boxW, boxH, out);
     } catch (...) {

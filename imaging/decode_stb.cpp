@@ -1,11 +1,16 @@
 // The stb_image fallback: used when the platform decoder cannot read a file.
 // stb decodes whole frames and, for several formats, reads zeros past the end
 // of a truncated file without complaint; the checks here keep both of those
-// from turning damaged or hostile files into images.
+// from turning damaged or hostile files into images. Two of its loaders are
+// left out: Softimage PIC (a truncated file dereferences a null pointer in
+// the format conversion) and PNM (16-bit files read past the buffer, and the
+// header's integers overflow); PNM is read here instead.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "imaging/decode.h"
 #include "imaging/decode_internal.h"
@@ -18,6 +23,12 @@
 // platform decoder has already rejected, that is, damaged ones. libjpeg-turbo
 // and WIC read every JPEG stb would, so the fallback leaves JPEG out.
 #define STBI_NO_JPEG
+#define STBI_NO_PIC
+#define STBI_NO_PNM
+// The failure strings are never read here, and one of them is a static
+// buffer that every PNG header probe with an unknown chunk writes, from
+// whatever thread it runs on.
+#define STBI_NO_FAILURE_STRINGS
 #define STBI_MAX_DIMENSIONS 65535
 // stb's assertions check internal consistency that a hostile file can break
 // (a damaged Huffman table trips one); the code after them stays in bounds.
@@ -47,7 +58,7 @@ namespace imagotwin {
 
 namespace {
 
-enum class StbFormat { Unknown, Png, Bmp, Gif, Psd, Pic, Pnm, Tga };
+enum class StbFormat { Unknown, Png, Bmp, Gif, Psd, Tga };
 
 // The loader stb_image will pick, tested in its own order.
 StbFormat stbFormat(const uint8_t* data, size_t size) {
@@ -57,8 +68,6 @@ StbFormat stbFormat(const uint8_t* data, size_t size) {
     if (stbi__bmp_test(&s)) return StbFormat::Bmp;
     if (stbi__gif_test(&s)) return StbFormat::Gif;
     if (stbi__psd_test(&s)) return StbFormat::Psd;
-    if (stbi__pic_test(&s)) return StbFormat::Pic;
-    if (stbi__pnm_test(&s)) return StbFormat::Pnm;
     if (stbi__tga_test(&s)) return StbFormat::Tga;
     return StbFormat::Unknown;
 }
@@ -68,9 +77,7 @@ int64_t stbBytesPerPixel(StbFormat f) {
     switch (f) {
         case StbFormat::Png: return 16;   // 16-bit RGBA: inflated rows plus output
         case StbFormat::Gif: return 12;   // frame, background, history, conversion
-        case StbFormat::Pnm: return 12;   // 16-bit RGB plus conversions
         case StbFormat::Psd: return 11;
-        case StbFormat::Pic:
         case StbFormat::Tga: return 7;
         case StbFormat::Bmp: return 3;
         case StbFormat::Unknown: break;
@@ -142,41 +149,6 @@ bool gifComplete(const uint8_t* d, size_t n) {
     }
 }
 
-// Follows stb's own header reading: digits, whitespace and '#' comments, and
-// one byte after the maximum value.
-bool pnmComplete(const uint8_t* d, size_t n) {
-    size_t pos = 2;
-    const bool rgb = n > 1 && d[1] == '6';
-    auto get = [&]() -> int { return pos < n ? d[pos++] : 0; };
-    auto isSpace = [](int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    int c = get();
-    auto skipSpace = [&]() {
-        for (;;) {
-            while (pos < n && isSpace(c)) c = get();
-            if (pos >= n || c != '#') break;
-            while (pos < n && c != '\n' && c != '\r') c = get();
-        }
-    };
-    auto integer = [&]() {
-        int64_t v = 0;
-        while (pos < n && c >= '0' && c <= '9') {
-            v = v * 10 + (c - '0');
-            if (v > (int64_t(1) << 31)) return v;
-            c = get();
-        }
-        return v;
-    };
-    skipSpace();
-    const int64_t w = integer();
-    skipSpace();
-    const int64_t h = integer();
-    skipSpace();
-    const int64_t maxv = integer();
-    if (w < 1 || h < 1 || maxv > 65535) return true;  // stb refuses these itself
-    const int64_t bytes = maxv > 255 ? 2 : 1;
-    return int64_t(n) >= int64_t(pos) + w * h * (rgb ? 3 : 1) * bytes;
-}
-
 bool tgaComplete(const uint8_t* d, size_t n) {
     if (n < 18) return false;
     const int type = d[2];
@@ -229,32 +201,120 @@ bool inputComplete(StbFormat f, const uint8_t* d, size_t n) {
     switch (f) {
         case StbFormat::Bmp: return bmpComplete(d, n);
         case StbFormat::Gif: return gifComplete(d, n);
-        case StbFormat::Pnm: return pnmComplete(d, n);
         case StbFormat::Tga: return tgaComplete(d, n);
         case StbFormat::Psd: return psdComplete(d, n);
         default: return true;  // stb notices truncated PNG data itself
     }
 }
 
+// PNM: "P5" (grey) or "P6" (RGB), then width, height and maximum value as
+// decimal numbers separated by whitespace and '#' comments, one whitespace
+// byte, and the samples: one byte each up to a maximum of 255, two (most
+// significant first) up to 65535. Samples are scaled to 0 ... 255.
+struct PnmHeader {
+    bool rgb = false;
+    int32_t width = 0, height = 0;
+    uint32_t maxValue = 0;
+    size_t dataOffset = 0;
+};
+
+bool readPnmHeader(const uint8_t* d, size_t n, PnmHeader& h) {
+    if (n < 3 || d[0] != 'P' || (d[1] != '5' && d[1] != '6')) return false;
+    h.rgb = d[1] == '6';
+    size_t pos = 2;
+    auto isSpace = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    auto number = [&](uint32_t limit, uint32_t& out) {
+        for (;;) {  // whitespace and comments
+            if (pos >= n) return false;
+            if (isSpace(d[pos])) {
+                ++pos;
+            } else if (d[pos] == '#') {
+                while (pos < n && d[pos] != '\n' && d[pos] != '\r') ++pos;
+            } else {
+                break;
+            }
+        }
+        if (d[pos] < '0' || d[pos] > '9') return false;
+        uint64_t v = 0;
+        while (pos < n && d[pos] >= '0' && d[pos] <= '9') {
+            v = v * 10 + uint64_t(d[pos++] - '0');
+            if (v > limit) return false;
+        }
+        out = uint32_t(v);
+        return true;
+    };
+    uint32_t w = 0, ht = 0, maxv = 0;
+    if (!isSpace(d[pos]) && d[pos] != '#') return false;
+    if (!number(uint32_t(INT32_MAX), w) || !number(uint32_t(INT32_MAX), ht) || !number(65535, maxv)) return false;
+    if (w < 1 || ht < 1 || maxv < 1) return false;
+    if (pos >= n || !isSpace(d[pos])) return false;
+    h.width = int32_t(w);
+    h.height = int32_t(ht);
+    h.maxValue = maxv;
+    h.dataOffset = pos + 1;
+    return true;
+}
+
+bool pnmDecode(const uint8_t* d, size_t n, const PnmHeader& h, FrameSink& sink) {
+    const int channels = h.rgb ? 3 : 1;
+    const size_t sampleBytes = h.maxValue > 255 ? 2 : 1;
+    const uint64_t rowBytes = uint64_t(h.width) * uint64_t(channels) * sampleBytes;
+    if (rowBytes / sampleBytes / uint64_t(channels) != uint64_t(h.width)) return false;
+    const uint64_t available = n - h.dataOffset;
+    if (rowBytes == 0 || available / rowBytes < uint64_t(h.height)) return false;  // truncated
+    if (!sink.setSourceSize(h.width, h.height)) return false;
+    const int64_t rowPixels = int64_t(h.width) * channels;
+    if (!sink.reserve(rowPixels, h.width, h.height)) return false;
+    if (!sink.begin(h.width, h.height, h.rgb ? RowFormat::Rgb : RowFormat::Grey)) return false;
+    std::vector<uint8_t> row(static_cast<size_t>(rowPixels));
+    const uint8_t* p = d + h.dataOffset;
+    const uint32_t maxv = h.maxValue;
+    for (int32_t y = 0; y < h.height; ++y) {
+        if ((y & 255) == 0 && sink.cancelled()) return false;
+        if (sampleBytes == 1 && maxv == 255) {
+            std::memcpy(row.data(), p, row.size());
+        } else {
+            for (size_t i = 0; i < row.size(); ++i) {
+                const uint32_t v = sampleBytes == 2 ? uint32_t(p[2 * i]) << 8 | p[2 * i + 1] : p[i];
+                // Out-of-range samples count as the maximum; the rest scale
+                // to 0 ... 255, half away from zero.
+                row[i] = uint8_t((uint64_t(std::min(v, maxv)) * 255 * 2 + maxv) / (2 * uint64_t(maxv)));
+            }
+        }
+        sink.row(row.data());
+        p += rowBytes;
+    }
+    return sink.complete();
+}
+
 }  // namespace
 
 bool stbProbe(const uint8_t* data, size_t size, int32_t& w, int32_t& h) {
     if (size == 0 || size > size_t(INT_MAX)) return false;
+    PnmHeader pnm;
+    if (readPnmHeader(data, size, pnm)) {
+        w = pnm.width;
+        h = pnm.height;
+        return true;
+    }
     int x = 0, y = 0, comp = 0;
-    if (!stbi_info_from_memory(data, static_cast<int>(size), &x, &y, &comp)) return false;
-    if (!imageSizeAllowed(x, y)) return false;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &x, &y, &comp) || x < 1 || y < 1) return false;
     w = x;
     h = y;
     return true;
 }
 
 bool stbDecode(const uint8_t* data, size_t size, FrameSink& sink) {
+    if (size == 0 || size > size_t(INT_MAX)) return false;
+    PnmHeader pnm;
+    if (readPnmHeader(data, size, pnm)) return pnmDecode(data, size, pnm, sink);
     int32_t w = 0, h = 0;
     if (!stbProbe(data, size, w, h)) return false;
     const StbFormat format = stbFormat(data, size);
-    if (int64_t(w) * h * stbBytesPerPixel(format) > kMaxFallbackBytes) return false;
     if (!inputComplete(format, data, size)) return false;
     if (!sink.setSourceSize(w, h)) return false;
+    // stb holds the whole frame; the sink delivers it from there.
+    if (!sink.reserve(int64_t(w) * h * stbBytesPerPixel(format), w, h)) return false;
     int x = 0, y = 0, comp = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> px(
         stbi_load_from_memory(data, static_cast<int>(size), &x, &y, &comp, 3), stbi_image_free);

@@ -70,7 +70,8 @@ struct OpenFrame {
     UINT width = 0, height = 0;
 };
 
-bool openFrame(IWICImagingFactory* f, const std::vector<uint8_t>& bytes, OpenFrame& o) {
+// limited: the frame must also be within imageSizeAllowed.
+bool openFrame(IWICImagingFactory* f, const std::vector<uint8_t>& bytes, OpenFrame& o, bool limited = true) {
     if (!f || bytes.empty() || bytes.size() > MAXDWORD) return false;
     if (FAILED(f->CreateStream(o.stream.put()))) return false;
     if (FAILED(o.stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size())))) return false;
@@ -78,7 +79,7 @@ bool openFrame(IWICImagingFactory* f, const std::vector<uint8_t>& bytes, OpenFra
         return false;
     if (FAILED(o.decoder->GetFrame(0, o.frame.put()))) return false;
     if (FAILED(o.frame->GetSize(&o.width, &o.height))) return false;
-    return o.width > 0 && o.height > 0 && imageSizeAllowed(o.width, o.height);
+    return o.width > 0 && o.height > 0 && (!limited || imageSizeAllowed(o.width, o.height));
 }
 
 // The first frame as 24-bit BGR, reduced so that its longer side is at most
@@ -117,7 +118,8 @@ bool wicDecodeBgr(const std::vector<uint8_t>& bytes, int32_t maxSide, std::vecto
 
 }  // namespace
 
-bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out) {
+// WIC scales with Fant to maxSide whatever the caller's coverSide.
+bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& out, const DecodeOptions& options) {
     if (bytes.empty()) return false;
     try {
         std::vector<uint8_t> bgr;
@@ -134,7 +136,7 @@ bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& o
             out = std::move(g);
             return true;
         }
-        return stbGrey(bytes, maxSide, out);
+        return stbGrey(bytes, maxSide, out, options);
     } catch (...) {
         // Out of memory: the file counts as unreadable.
     }
@@ -144,6 +146,14 @@ bool decodeGrey(const std::vector<uint8_t>& bytes, int32_t maxSide, GreyImage& o
 bool probeSize(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
     OpenFrame o;
     if (!openFrame(threadFactory(), bytes, o)) return false;
+    width = int32_t(o.width);
+    height = int32_t(o.height);
+    return true;
+}
+
+bool platformProbe(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
+    OpenFrame o;
+    if (!openFrame(threadFactory(), bytes, o, false)) return false;
     width = int32_t(o.width);
     height = int32_t(o.height);
     return true;

@@ -56,8 +56,65 @@ const GreyOfGrey kGreyOfGrey;
 
 }  // namespace
 
+FrameSink::FrameSink(FrameSink&& o) noexcept
+    : maxSide_(o.maxSide_), colour_(o.colour_), options_(o.options_), heldFrom_(o.heldFrom_),
+      reserved_(o.reserved_), ownBudget_(std::move(o.ownBudget_)), boxW_(o.boxW_), boxH_(o.boxH_),
+      srcW_(o.srcW_), srcH_(o.srcH_), tw_(o.tw_), th_(o.th_), frameW_(o.frameW_), frameH_(o.frameH_),
+      rows_(o.rows_), format_(o.format_), started_(o.started_), line_(std::move(o.line_)),
+      direct_(std::move(o.direct_)), reducer_(std::move(o.reducer_)) {
+    o.heldFrom_ = nullptr;
+    o.reserved_ = 0;
+}
+
+FrameSink::~FrameSink() {
+    if (heldFrom_) heldFrom_->release(reserved_);
+}
+
+int32_t FrameSink::coverWidth() const {
+    return options_.coverSide >= 1 && boxW_ == 0 ? std::min(tw_, options_.coverSide) : tw_;
+}
+
+int32_t FrameSink::coverHeight() const {
+    return options_.coverSide >= 1 && boxW_ == 0 ? std::min(th_, options_.coverSide) : th_;
+}
+
+// The row being converted, and either the whole output (a frame already at
+// the target size) or the reducer: its output, and the target rows it sums
+// at once (one per source row it spans, plus the one being closed), each
+// tw sums per channel and tw weights in double.
+int64_t FrameSink::sinkBytes(int32_t frameW, int32_t frameH) const {
+    const int64_t ch = colour_ ? 3 : 1;
+    const int64_t w = std::max<int64_t>(frameW, 1), h = std::max<int64_t>(frameH, 1);
+    int64_t tw = tw_, th = th_;
+    if (w <= tw && h <= th) {
+        tw = w;
+        th = h;
+    }
+    const int64_t line = w * ch;
+    const int64_t out = tw * th * ch;
+    if (w == tw && h == th) return line + out + std::min<int64_t>(4, th + 1) * w * (ch + 1) * 8;  // or trimmed to its extent
+    const int64_t openRows = std::max<int64_t>(1, th > 0 ? h / th : 1) + 2;
+    const int64_t reducer = out + std::min<int64_t>(openRows, th + 1) * tw * (ch + 1) * 8 +
+                            (w + h) * 24;  // the span tables
+    return line + reducer;
+}
+
+bool FrameSink::reserve(int64_t codecBytes, int32_t frameW, int32_t frameH) {
+    if (heldFrom_ || reserved_ > 0) return false;  // once per decode
+    const int64_t bytes = std::max<int64_t>(0, codecBytes) + sinkBytes(frameW, frameH);
+    DecodeBudget* budget = options_.budget;
+    if (!budget) {
+        ownBudget_ = std::make_unique<DecodeBudget>(kDefaultDecodeBudget);
+        budget = ownBudget_.get();
+    }
+    if (!budget->acquire(bytes, options_.cancel)) return false;
+    heldFrom_ = budget;
+    reserved_ = bytes;
+    return true;
+}
+
 bool FrameSink::setSourceSize(int32_t w, int32_t h) {
-    if (w < 1 || h < 1 || !imageSizeAllowed(w, h)) return false;
+    if (w < 1 || h < 1) return false;
     srcW_ = w;
     srcH_ = h;
     if (boxW_ > 0)
@@ -67,9 +124,26 @@ bool FrameSink::setSourceSize(int32_t w, int32_t h) {
     return true;
 }
 
-bool FrameSink::begin(int32_t frameW, int32_t frameH, RowFormat format) {
-    if (srcW_ < 1 || started_ || frameW < 1 || frameH < 1 || !imageSizeAllowed(frameW, frameH))
-        return false;
+bool FrameSink::begin(int32_t frameW, int32_t frameH, RowFormat format, double extentW, double extentH) {
+    if (srcW_ < 1 || started_ || frameW < 1 || frameH < 1) return false;
+    if (!heldFrom_ && !reserve(0, frameW, frameH)) return false;
+    if (cancelled()) return false;
+    // A cheaply reduced frame that already covers what the caller needs and
+    // is no larger than the target is the result itself; if its last column
+    // or row is only partly picture, the result is the whole pixels of its
+    // extent, so that the picture is not stretched by a fraction of a pixel,
+    // as long as that still covers what the caller needs.
+    bool useExtent = false;
+    if (frameW <= tw_ && frameH <= th_ && frameW >= coverWidth() && frameH >= coverHeight()) {
+        const auto whole = [](double extent, int32_t frame, int32_t cover) {
+            const int32_t w = extent > 0 && extent < frame ? static_cast<int32_t>(extent) : frame;
+            return w >= cover ? w : frame;
+        };
+        const int32_t cw = whole(extentW, frameW, coverWidth()), ch = whole(extentH, frameH, coverHeight());
+        useExtent = cw != frameW || ch != frameH;
+        tw_ = cw;
+        th_ = ch;
+    }
     started_ = true;
     frameW_ = frameW;
     frameH_ = frameH;
@@ -79,7 +153,8 @@ bool FrameSink::begin(int32_t frameW, int32_t frameH, RowFormat format) {
     if (frameW == tw_ && frameH == th_)
         direct_.resize(size_t(tw_) * size_t(th_) * size_t(outChannels));
     else
-        reducer_.emplace(frameW, frameH, tw_, th_, outChannels);
+        reducer_.emplace(frameW, frameH, tw_, th_, outChannels, useExtent && extentW > 0 ? extentW : 0.0,
+                         useExtent && extentH > 0 ? extentH : 0.0);
     return true;
 }
 

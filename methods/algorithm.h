@@ -45,6 +45,10 @@ public:
     // hash input, one orientation).
     virtual int32_t inputWidth() const { return 32; }
     virtual int32_t inputHeight() const { return 32; }
+    // The side, in both directions, a decoded image needs for extract to lose
+    // nothing it uses: extract resamples to at most this many pixels across
+    // in any orientation. The engine lets the decoder stop there.
+    virtual int32_t decodeSide() const { return inputWidth() > inputHeight() ? inputWidth() : inputHeight(); }
     // Default: the image area-resampled to inputWidth x inputHeight, its grey bytes.
     virtual FeatureBytes extract(const GreyImage& image) const;
     // Similarity in [0, 100]; any length or content of a or b is accepted.

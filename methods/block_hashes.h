@@ -17,6 +17,7 @@ public:
     std::string_view name() const override { return "bHash (Blockhash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
+    int32_t decodeSide() const override { return params_.hashSize * blockEdge(); }
 
     int32_t inputWidth() const override { return params_.hashSize * blockEdge(); }
     int32_t inputHeight() const override { return inputWidth(); }
@@ -33,6 +34,7 @@ public:
     std::string_view name() const override { return "pHash (Perceptual Hash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
+    int32_t decodeSide() const override { return 32; }
     // A uniform image keeps only its DC bit.
     bool isFlatCount(uint64_t ones) const override { return ones <= 1; }
 };

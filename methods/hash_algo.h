@@ -24,6 +24,8 @@ public:
     float compareAtLeast(FeatureView a, FeatureView b, float threshold) const final;
     uint64_t bitCount() const override { return hashBits(); }
     bool isFlat(FeatureView feature) const override;
+    // hashSize + 1: the largest input of the gradient, average and median hashes.
+    int32_t decodeSide() const override { return params_.hashSize + 1; }
 
     // The hash of one orientation, ceil(hashBits / 64) words.
     virtual FeatureBytes hashOne(const GreyImage& image) const = 0;

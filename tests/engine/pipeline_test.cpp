@@ -297,6 +297,52 @@ TEST(Search, OversizedFilesAreBoundedNotFatal) {
     EXPECT_EQ(std::memcmp(e->features.data(), known, 4), 0);
 }
 
+// A PNG that has only its signature, IHDR (w x h, 8-bit grey) and IEND.
+std::string pngHeaderOnly(uint32_t w, uint32_t h) {
+    auto crc = [](const std::string& data) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : data) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be32(w) + be32(h) + std::string("\x08\0\0\0\0", 5)) +
+           chunk("IEND", "");
+}
+
+#ifndef _WIN32
+// Exact mode reads only headers, so no size is too large to report, also for
+// a file hashed in chunks.
+TEST(Search, ExactModeReportsHeaderSizesOfAnySize) {
+    TempFolder dir;
+    writeBytes(dir / "panorama.png", pngHeaderOnly(70000, 8));
+    writeBytes(dir / "scan.png", pngHeaderOnly(100000, 100000));
+    writeBytes(dir / "big.png", pngHeaderOnly(16400, 16400));
+    fs::resize_file(dir / "big.png", kMaxWholeHashBytes + 1);  // sparse
+    SearchRequest r;
+    r.folders = {dir.path()};
+    r.algo = "exact";
+    const Outcome run = search(r);
+    expectInvariants(run.result);
+    ASSERT_EQ(run.result.files.size(), 3u);
+    for (const auto& f : run.result.files) {
+        const std::string name = f.path.filename().string();
+        const std::pair<int32_t, int32_t> want = name == "panorama.png" ? std::pair{70000, 8}
+                                                 : name == "scan.png"   ? std::pair{100000, 100000}
+                                                                        : std::pair{16400, 16400};
+        EXPECT_EQ(f.width, want.first) << name;
+        EXPECT_EQ(f.height, want.second) << name;
+    }
+}
+#endif
+
 TEST(Search, CacheServesUnchangedFiles) {
     TempFolder images, store;
     writeMixedFolder(images);

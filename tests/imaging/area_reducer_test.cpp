@@ -103,6 +103,35 @@ TEST(AreaReducer, InterleavedChannelsAreIndependent) {
 }
 
 // Every one of the 2^24 colours.
+// A source whose last cell is only partly picture: the target spans the
+// extent and the last cell weighs only its part.
+TEST(AreaReducer, PartialLastCellWeighsItsPart) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> row;
+        int32_t tw;
+        double extent;
+        std::vector<uint8_t> want;
+    };
+    const Case cases[] = {
+        // [0, 1.25): 0 and a quarter of 90; [1.25, 2.5): three quarters of 90, half of 180.
+        {"3 cells, extent 2.5, to 2", {0, 90, 180}, 2, 2.5, {18, 126}},
+        {"3 cells, extent 2.5, to 1", {0, 90, 180}, 1, 2.5, {72}},
+        {"extent 0 is the cell count", {0, 90, 180}, 2, 0.0, {30, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaReducer columns(int32_t(c.row.size()), 1, c.tw, 1, 1, c.extent, 0.0);
+        columns.pushRow(c.row.data());
+        ASSERT_TRUE(columns.complete());
+        EXPECT_EQ(columns.pixels(), c.want);
+        // The same along the other axis.
+        AreaReducer rows(1, int32_t(c.row.size()), 1, c.tw, 1, 0.0, c.extent);
+        for (const uint8_t& v : c.row) rows.pushRow(&v);
+        EXPECT_EQ(rows.pixels(), c.want);
+    }
+}
+
 TEST(GreyRowFromRgb, EqualsGreyFromRgbForEveryColour) {
     std::vector<uint8_t> row(256 * 3), grey(256);
     for (int r = 0; r < 256; ++r)

@@ -194,20 +194,33 @@ TEST(LinuxCodecs, DamagedFilesFailQuietly) {
     EXPECT_EQ(err, "");
 }
 
-TEST(LinuxCodecs, OversizedHeadersAreRefused) {
+// Sizes beyond WIC's limits are real (panoramas, scans): the header is
+// reported as stored, and only the missing data makes the decode fail.
+TEST(LinuxCodecs, LargeHeadersAreProbedAndTheirMissingDataRefused) {
     const Picture small = gradient(16, 16);
-    Bytes webp = libWebp(small, true);
-    const Encoded files[] = {
-        {"tiff 65536x10", tiffClaimingSize(65536, 10)},
-        {"tiff 30000x30000", tiffClaimingSize(30000, 30000)},
-        {"png 70000x1", withPngSize(encodePng(small), 70000, 1)},
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int32_t w, h;
     };
-    for (const Encoded& f : files) {
+    const Case files[] = {
+        {"tiff 65536x10", tiffClaimingSize(65536, 10), 65536, 10},
+        {"tiff 30000x30000", tiffClaimingSize(30000, 30000), 30000, 30000},
+        {"png 70000x1", withPngSize(encodePng(small), 70000, 1), 70000, 1},
+        {"png 100000x100000", withPngSize(encodePng(small), 100000, 100000), 100000, 100000},
+    };
+    for (const Case& f : files) {
         SCOPED_TRACE(f.name);
         GreyImage g;
-        int32_t w = 0, h = 0;
         EXPECT_FALSE(decodeGrey(f.bytes, 512, g));
-        EXPECT_FALSE(probeSize(f.bytes, w, h));
+        int32_t w = 0, h = 0;
+        EXPECT_TRUE(probeSize(f.bytes, w, h));
+        EXPECT_EQ(w, f.w);
+        EXPECT_EQ(h, f.h);
+        w = h = 0;
+        EXPECT_TRUE(probeHeader(f.bytes, w, h));
+        EXPECT_EQ(w, f.w);
+        EXPECT_EQ(h, f.h);
     }
 }
 

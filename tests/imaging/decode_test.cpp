@@ -231,12 +231,43 @@ TEST(ProbeSize, ReportsStoredSize) {
         EXPECT_EQ(w, 123);
         EXPECT_EQ(h, 45);
     }
-    const Encoded bad[] = {{"empty", {}}, {"random", randomBytes(300, 3)},
-                           {"png over the limit", withPngSize(encodePng(p), 100000, 100000)}};
+    const Encoded bad[] = {{"empty", {}}, {"random", randomBytes(300, 3)}};
     for (const Encoded& f : bad) {
         SCOPED_TRACE(f.name);
         int32_t w = -1, h = -1;
         EXPECT_FALSE(probeSize(f.bytes, w, h));
+    }
+}
+
+// The header probe of exact mode: the stored size of every format either
+// decoder reads, and 0 x 0 for anything else.
+TEST(ProbeHeader, ReportsStoredSizeOrNothing) {
+    const Picture p = gradient(123, 45);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"png", encodePng(p), true},
+        {"jpeg", encodeJpeg(p), true},
+        {"bmp", encodeBmp(p), true},
+        {"gif", encodeGif(blocks(123, 45)), true},
+        {"tiff", encodeTiff(p), true},
+        {"tga", encodeTga(p, false), true},
+        {"ppm", encodePnm(p, false), true},
+        {"pgm", encodePnm(p, true), true},
+        {"truncated png still has its header", firstBytes(encodePng(p), 40), true},
+        {"empty", {}, false},
+        {"random", randomBytes(300, 3), false},
+        {"text", Bytes{'P', '5', ' ', 'x'}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t w = -1, h = -1;
+        EXPECT_EQ(probeHeader(c.bytes, w, h), c.ok);
+        EXPECT_EQ(w, c.ok ? 123 : 0);
+        EXPECT_EQ(h, c.ok ? 45 : 0);
     }
 }
 
