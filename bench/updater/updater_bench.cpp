@@ -49,3 +49,4 @@ void BM_ExtractPackage100MiB(benchmark::State& state) {
 BENCHMARK(BM_ExtractPackage100MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+BENCHMARK_MAIN();
