@@ -8,6 +8,11 @@ if(TARGET updater)
 
   add_executable(win_updater_tests updater_win_test.cpp)
   target_link_libraries(win_updater_tests PRIVATE updater crypt32 GTest::gtest_main)
+  if(TARGET ui)
+    # The window's entry points, with the string tables.
+    target_sources(win_updater_tests PRIVATE update_hook_win_test.cpp)
+    target_link_libraries(win_updater_tests PRIVATE ui)
+  endif()
   target_include_directories(win_updater_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_dependencies(win_updater_tests update_probe)
   add_test(NAME win_updater_tests

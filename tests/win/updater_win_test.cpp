@@ -5,7 +5,6 @@
 // exit code and the files left behind. Also CNG hashing against known
 // digests.
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 #include "updater/update_messages.h"
 #include "updater/update_run.h"
 #include "updater/wide_text_win.h"
+#include "update_test_server.h"
 #include "zip/zip_test_builder.h"
 
 namespace imagotwin {
@@ -26,20 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using namespace updatetest;
 
 fs::path programFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -68,24 +55,11 @@ TEST(UpdateFilesWin, HashesWithCng) {
 
 class UpdateEndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (env("UPDATER_TEST_HOST").empty()) return;
-        // Trust the test CA: the prefix's Root store of the machine.
-        const std::string der = readAll(fs::path(env("UPDATER_TEST_CA")));
-        for (DWORD where : {CERT_SYSTEM_STORE_LOCAL_MACHINE, CERT_SYSTEM_STORE_CURRENT_USER}) {
-            HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, where, L"Root");
-            if (!store) continue;
-            CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
-                                             reinterpret_cast<const BYTE*>(der.data()),
-                                             static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
-            CertCloseStore(store, 0);
-        }
-    }
+    static void SetUpTestSuite() { trustTestCa(); }
 
     void SetUp() override {
-        if (env("UPDATER_TEST_HOST").empty())
-            GTEST_SKIP() << "needs the local HTTPS server: run through tests/win/updater_e2e.sh";
-        root = fs::path(env("UPDATER_TEST_ROOT"));
+        IMAGOTWIN_NEED_TEST_SERVER();
+        root = testServerRoot();
         static int serial = 0;
         work = fs::temp_directory_path() /
                ("imagotwin-update-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
@@ -104,9 +78,7 @@ protected:
 
     void serve(const std::string& manifest, const std::optional<std::string>& package,
                const std::string& control = "{}") {
-        writeAll(root / "updates" / "imagotwinversion.ini", manifest);
-        if (package) writeAll(root / "updates" / "UpdateQVx64.zip", *package);
-        writeAll(root / "control.json", control);
+        updatetest::serve(manifest, package ? &*package : nullptr, control);
     }
 
     std::string offer(const std::string& package) {
@@ -129,7 +101,7 @@ protected:
     // Runs the probe and returns its exit code.
     DWORD runProbe() {
         const std::wstring exe = (work / "app" / "update_probe.exe").wstring();
-        const std::string hostText = env("UPDATER_TEST_HOST");
+        const std::string hostText = testServerHost();
         const std::wstring host(hostText.begin(), hostText.end());
         std::wstring line = L"\"" + exe + L"\" " + host + L" \"" + (work / "probe.log").wstring() + L"\"";
         STARTUPINFOW si{};
