@@ -92,6 +92,8 @@ AppSettings LoadSettings(SettingsStore& store) {
     s.recursive = readBool(store, "app", "recursive", s.recursive);
     s.threshold = readClamped(store, "threshold", s.threshold, kThresholdRange);
     s.updateMode = readClamped(store, "updateMode", s.updateMode, kUpdateModeRange);
+    UiString host = store.readString("app", "updateHost", kUpdateHostBufferUnits);
+    if (!host.empty()) s.updateHost = std::move(host);
     s.ignore = readList(store, "app", "ignore");
     s.folders = readList(store, "folders", "list");
     return s;

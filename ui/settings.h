@@ -17,6 +17,7 @@
 
 #include "engine/search_types.h"
 #include "ui/ui_text.h"
+#include "updater/update_paths.h"
 
 namespace imagotwin {
 
@@ -42,6 +43,10 @@ struct AppSettings {
     bool recursive = false;
     int threshold = 75;   // 0 to 100
     int updateMode = 0;   // 0 manual, 1 check at start-up, 2 install automatically
+    // [app] updateHost: the update server, a host name with an optional
+    // ":port". Set by whoever installs the program; the program only reads
+    // it (SaveSettings leaves the key as it is).
+    UiString updateHost{kDefaultUpdateHost.begin(), kDefaultUpdateHost.end()};
     std::vector<UiString> ignore;   // [app] ignore
     std::vector<UiString> folders;  // [folders] list; the window keeps it equal to its folder list
 };
@@ -86,6 +91,7 @@ inline constexpr int kResultColumnCount = 5;
 inline constexpr int kDefaultColumnWidth = 100;
 inline constexpr int kAlgoBufferUnits = 64;
 inline constexpr int kListBufferUnits = 8192;
+inline constexpr int kUpdateHostBufferUnits = 256;
 
 // Access to the sections and keys of the settings file, with the semantics of
 // the private-profile functions: a missing key gives the default; readInt
@@ -110,7 +116,8 @@ struct WindowRectSetting {
     bool maximized = false;
 };
 
-// Every [app] key and both lists, with defaults and clamps.
+// Every [app] key and both lists, with defaults and clamps; an empty
+// updateHost keeps the default host.
 AppSettings LoadSettings(SettingsStore& store);
 
 // Writes the model in the file's key order: [app] updateMode, algo, theme,

@@ -115,6 +115,27 @@ TEST(LoadSettings, TakesOnlyExactMethodKeys) {
     }
 }
 
+TEST(LoadSettings, UpdateHostIsReadButNeverWritten) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        std::string host;
+    } cases[] = {
+        {"missing key", std::nullopt, "imagotwin.example"},
+        {"empty value", "", "imagotwin.example"},
+        {"host with port", "localhost:8443", "localhost:8443"},
+        {"other host", "updates.example.org", "updates.example.org"},
+    };
+    for (const auto& c : cases) {
+        MemorySettingsStore store;
+        if (c.stored) store.set("app", "updateHost", *c.stored);
+        const AppSettings s = LoadSettings(store);
+        EXPECT_EQ(utf8FromUiString(s.updateHost), c.host) << c.name;
+        SaveSettings(store, s, 1, std::nullopt);
+        for (const StoreWrite& w : store.writes) EXPECT_NE(w.key, "updateHost") << c.name;
+    }
+}
+
 TEST(SettingsList, SplitsAtBarsAndDropsEmptyItems) {
     const struct {
         const char* value;
