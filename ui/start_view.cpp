@@ -330,7 +330,9 @@ void OnSearchTimer(App& app) {
     const SearchRunState& run = *app.run;
     if (!run.running) return;
     const uint64_t current = run.current, total = run.total;
-    SetStatusText(app, searchProgressText(run.phase, current, total));
+    // "Cancelling ..." stays until the search ends: the engine keeps
+    // reporting while it winds down, and the user must see the request was taken.
+    if (!run.cancel) SetStatusText(app, searchProgressText(run.phase, current, total));
     const ProgressBarState bar = searchProgressBar(current, total);
     HWND progress = Control(app, kProgressBarId);
     SendMessageW(progress, PBM_SETRANGE32, 0, bar.maximum);

@@ -28,6 +28,10 @@
 #include "ui/settings_win.h"
 #include "ui/start_view_ids.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 namespace imagotwin {
 namespace {
 
@@ -314,6 +318,8 @@ TEST_F(MainWindowTest, CancelledSearchSaysSoAndShowsNothing) {
     command(kSearchButtonId);  // now "Cancel"
     EXPECT_TRUE(app_->run->cancel);
     EXPECT_EQ(windowText(control(kStatusLineId)), L"Cancelling …");
+    SendMessageW(app_->window, WM_TIMER, kProgressTimerId, 0);  // progress goes on; the text stays
+    EXPECT_EQ(windowText(control(kStatusLineId)), L"Cancelling …");
     ASSERT_TRUE(searchFinished());
     EXPECT_EQ(windowText(control(kStatusLineId)), L"Search cancelled.");
     EXPECT_TRUE(dialogs_.boxes.empty());
@@ -367,6 +373,34 @@ TEST_F(MainWindowTest, EveryControlFollowsItsTableAtEachWindowSize) {
     GetWindowRect(app_->window, &w);
     EXPECT_GE(w.right - w.left, Scale(*app_, 1010));
     EXPECT_GE(w.bottom - w.top, Scale(*app_, 700));
+}
+
+TEST_F(MainWindowTest, MovingToADisplayOfTwiceTheDpiDoublesFontsAndLayout) {
+    start();
+    RECT before;
+    GetWindowRect(app_->window, &before);
+    RECT suggested{before.left, before.top, before.left + 2 * (before.right - before.left),
+                   before.top + 2 * (before.bottom - before.top)};
+    const int dpi = 2 * static_cast<int>(app_->dpi);
+    SendMessageW(app_->window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+
+    EXPECT_EQ(static_cast<int>(app_->dpi), dpi);
+    LOGFONTW normal{}, title{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(kSearchButtonId), WM_GETFONT, 0, 0)), sizeof normal, &normal);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(kDropHintId), WM_GETFONT, 0, 0)), sizeof title, &title);
+    const LayoutSize scaled{0, 0, dpi};
+    EXPECT_EQ(normal.lfHeight, -scaled.S(15));
+    EXPECT_EQ(title.lfHeight, -scaled.S(28));
+    RECT client;
+    GetClientRect(app_->window, &client);
+    for (int id : {kFolderListId, kSearchButtonId, kProgressBarId}) {
+        RECT r;
+        GetWindowRect(control(id), &r);
+        MapWindowPoints(nullptr, app_->window, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ((ControlBox{r.left, r.top, r.right - r.left, r.bottom - r.top}),
+                  FindControl(id)->layout(LayoutSize{client.right, client.bottom, dpi}))
+            << "control " << id;
+    }
 }
 
 TEST_F(MainWindowTest, LanguageChangeRelabelsEveryControlAtOnce) {
