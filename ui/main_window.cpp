@@ -375,8 +375,10 @@ bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>&
     if (!window) return false;
 
     HWND list = Control(app, kFolderListId);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     for (const std::wstring& folder : app.settings.folders) InsertFolderRow(list, folder);
     for (const std::wstring& folder : choice.folders) AddSearchFolder(app, folder);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
 
     ShowWindow(window, show);
     if (saved.maximized) ShowWindow(window, SW_MAXIMIZE);

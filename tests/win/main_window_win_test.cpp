@@ -174,6 +174,16 @@ TEST_F(MainWindowTest, CommandLineAddsFoldersAfterTheSavedOnesAndReadsTheDropSwi
     EXPECT_EQ(column(list, 1), (std::vector<std::wstring>{saved, a, b, temp_.path().wstring()}));
     EXPECT_EQ(column(list, 0), (std::vector<std::wstring>{L"saved", L"A", L"B ü 写真", temp_.path().filename().wstring()}));
     EXPECT_EQ(app_->settings.folders, column(list, 1));
+    // Each row shows the shell's small icon for its folder.
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        ASSERT_TRUE(ListView_GetItem(list, &item));
+        SHFILEINFOW info{};
+        SHGetFileInfoW(cell(list, row, 1).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+        EXPECT_EQ(item.iImage, info.iIcon) << "row " << row;
+    }
     EXPECT_TRUE(app_->forceOleDrop);
     EXPECT_TRUE(app_->forceLegacyDrop);
     EXPECT_EQ(windowText(app_->window), L"Imagotwin");
