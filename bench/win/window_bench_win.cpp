@@ -120,10 +120,16 @@ int responsiveness(int imageCount) {
     const auto t0 = Clock::now();
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(kSearchButtonId, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, kSearchButtonId)));
+    const double startMs = msSince(t0);  // the click: settings saved, thread started
+    // How long the window thread itself spends on one message: the answer
+    // times above also hold the machine's scheduling delays.
+    double longestDispatchMs = 0;
     MSG msg;
     while (app.run->running && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
+        const auto d0 = Clock::now();
         DispatchMessageW(&msg);
+        longestDispatchMs = std::max(longestDispatchMs, msSince(d0));
     }
     const double searchMs = msSince(t0);
     stop = true;
@@ -136,9 +142,10 @@ int responsiveness(int imageCount) {
 
     std::sort(latencies.begin(), latencies.end());
     const auto at = [&](double q) { return latencies[static_cast<size_t>(q * (latencies.size() - 1))]; };
-    std::printf("images %d search_ms %.0f groups %zu pings %zu median_ms %.2f p99_ms %.2f max_ms %.2f\n", imageCount,
-                searchMs, app.shown ? app.shown->result.groups.size() : size_t(0), latencies.size(), at(0.5),
-                at(0.99), latencies.back());
+    std::printf("images %d search_ms %.0f groups %zu pings %zu median_ms %.2f p99_ms %.2f max_ms %.2f "
+                "click_ms %.2f longest_dispatch_ms %.2f\n",
+                imageCount, searchMs, app.shown ? app.shown->result.groups.size() : size_t(0), latencies.size(),
+                at(0.5), at(0.99), latencies.back(), startMs, longestDispatchMs);
     DestroyWindow(app.window);
     EndProgram(app);
     return 0;
