@@ -1,7 +1,7 @@
 // Drives a running imagotwin.exe from outside, as a user would, for
 // scripts/screenshots. Each call does one thing and exits 0 on success:
 //
-//   window_driver settings INI THEME LANGUAGE FOLDER   write a Settings.ini
+//   window_driver settings INI THEME LANGUAGE FOLDER   a Settings.ini searching FOLDER with subfolders
 //   window_driver wait-window SECONDS                  until the main window shows
 //   window_driver command ID                           a click on control ID
 //   window_driver wait-visible ID SECONDS              until control ID shows
@@ -47,6 +47,7 @@ int wmain(int argc, wchar_t** argv) {
         AppSettings settings;
         settings.theme = number(3);
         settings.folders = {argv[5]};
+        settings.recursive = true;
         setCurrentUiLanguage(number(4));  // SaveSettings writes the current language
         SaveSettings(std::wstring(argv[2]), settings, nullptr);
         return 0;
