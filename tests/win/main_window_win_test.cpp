@@ -233,6 +233,25 @@ TEST_F(MainWindowTest, DroppedFilesAndFoldersBecomeSearchFolders) {
     EXPECT_EQ(windowText(control(kStatusLineId)), L"2 folder(s) added.");
 }
 
+TEST_F(MainWindowTest, LinksAreUnderlinedShowTheHandAndAClickIsTheirCommand) {
+    start();
+    HWND link = control(kAddFolderId);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_TRUE(font.lfUnderline);
+    EXPECT_EQ(font.lfHeight, -Scale(*app_, 16));
+
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    SendMessageW(app_->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+
+    const std::wstring a = folder(L"A");
+    dialogs_.folders = {a};
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    EXPECT_EQ(column(control(kFolderListId), 1), std::vector<std::wstring>{a});
+}
+
 TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice) {
     settings_.exact = true;
     settings_.recursive = true;
