@@ -386,13 +386,15 @@ bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>&
     return true;
 }
 
+void DispatchLoopMessage(App& app, MSG& msg) {
+    if (app.window && IsDialogMessageW(app.window, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
 int RunMessageLoop(App& app) {
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (app.window && IsDialogMessageW(app.window, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchLoopMessage(app, msg);
     return static_cast<int>(msg.wParam);
 }
 

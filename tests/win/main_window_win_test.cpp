@@ -66,15 +66,20 @@ public:
     }
 };
 
-// Dispatches the thread's messages until `done` holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 60000) {
+// Dispatches the thread's messages as the program's loop does until `done`
+// holds or the time is up.
+bool pumpUntil(App* app, const std::function<bool()>& done, DWORD timeoutMs = 60000) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            if (app) {
+                DispatchLoopMessage(*app, msg);
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
         }
         if (done()) return true;
         if (GetTickCount64() > end) return false;
@@ -124,12 +129,12 @@ protected:
     void TearDown() override {
         if (app_) {
             if (app_->window) DestroyWindow(app_->window);
-            pumpUntil([] { return true; });
+            pumpUntil(nullptr, [] { return true; });
             const auto run = app_->run;
             EndProgram(*app_);
             app_.reset();
             // A search thread still running holds the run state; let it finish.
-            pumpUntil([&] { return run.use_count() == 1; });
+            pumpUntil(nullptr, [&] { return run.use_count() == 1; });
         }
         SetDialogHostForTest(nullptr);
         setCurrentUiLanguage(savedLanguage_);
@@ -142,7 +147,7 @@ protected:
         SaveSettings(SettingsFilePath(), settings_, nullptr);
         app_ = std::make_unique<App>();
         ASSERT_TRUE(StartProgram(*app_, GetModuleHandleW(nullptr), args, SW_SHOWNORMAL));
-        pumpUntil([] { return true; });
+        pumpUntil(app_.get(), [] { return true; });
     }
 
     HWND control(int id) const { return GetDlgItem(app_->window, id); }
@@ -153,7 +158,14 @@ protected:
         fs::create_directories(temp_ / name);
         return (temp_ / name).wstring();
     }
-    bool searchFinished() { return pumpUntil([&] { return !app_->run->running; }); }
+    bool searchFinished() { return pumpUntil(app_.get(), [&] { return !app_->run->running; }); }
+    // A key press as the user makes it: through the message loop to the focused control.
+    void press(UINT key) {
+        HWND focus = GetFocus();
+        PostMessageW(focus, WM_KEYDOWN, key, 0);
+        PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+        pumpUntil(app_.get(), [] { return true; });
+    }
 
     TempFolder temp_;
     FakeDialogs dialogs_;
@@ -270,6 +282,18 @@ TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice
     SendMessageW(app_->window, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 83),
                  reinterpret_cast<LPARAM>(control(kThresholdTrackId)));
     EXPECT_EQ(windowText(control(kThresholdLabelId)), L"83%");
+}
+
+TEST_F(MainWindowTest, TabWalksTheStartViewsControls) {
+    start();
+    SetForegroundWindow(app_->window);
+    SetFocus(control(kFolderListId));
+    // The checked radio button stands for its group; hidden views are skipped.
+    const int order[] = {kSimilarRadioId, kThresholdTrackId, kSubfoldersCheckId, kSearchButtonId, kFolderListId};
+    for (int id : order) {
+        press(VK_TAB);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), id);
+    }
 }
 
 TEST_F(MainWindowTest, SearchWithoutFoldersAsksForOneAndStartsNothing) {
