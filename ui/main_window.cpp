@@ -6,7 +6,6 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include <cwctype>
 
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -32,7 +31,6 @@ namespace {
 
 constexpr int kDefaultWindowWidth = 1100;  // at 96 DPI
 constexpr int kDefaultWindowHeight = 780;
-constexpr int kIgnoreListId = 312;
 
 ULONG_PTR g_gdiplusToken = 0;
 

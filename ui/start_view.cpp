@@ -24,7 +24,6 @@
 namespace imagotwin {
 namespace {
 
-constexpr int kIgnoreListId = 312;
 constexpr COLORREF kPlaceholderGrey = RGB(140, 140, 140);
 
 bool isPlainDirectory(const std::wstring& path) {
