@@ -20,6 +20,8 @@ struct App;
 
 // The results list is virtual (owner data), a style it can only get at creation.
 inline constexpr int kResultsListId = 203;
+// The settings view's ignore list, a folder list like the start view's 103.
+inline constexpr int kIgnoreListId = 312;
 // Laid out only when the program has a logo to paint beside it.
 inline constexpr int kLogoBoxId = 402;
 

@@ -6,7 +6,6 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include <cwctype>
 
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -32,7 +31,6 @@ namespace {
 
 constexpr int kDefaultWindowWidth = 1100;  // at 96 DPI
 constexpr int kDefaultWindowHeight = 780;
-constexpr int kIgnoreListId = 312;
 
 ULONG_PTR g_gdiplusToken = 0;
 
@@ -375,8 +373,10 @@ bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>&
     if (!window) return false;
 
     HWND list = Control(app, kFolderListId);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     for (const std::wstring& folder : app.settings.folders) InsertFolderRow(list, folder);
     for (const std::wstring& folder : choice.folders) AddSearchFolder(app, folder);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
 
     ShowWindow(window, show);
     if (saved.maximized) ShowWindow(window, SW_MAXIMIZE);
@@ -384,13 +384,15 @@ bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>&
     return true;
 }
 
+void DispatchLoopMessage(App& app, MSG& msg) {
+    if (app.window && IsDialogMessageW(app.window, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
 int RunMessageLoop(App& app) {
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (app.window && IsDialogMessageW(app.window, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchLoopMessage(app, msg);
     return static_cast<int>(msg.wParam);
 }
 

@@ -42,8 +42,11 @@ CommandLineChoice ParseCommandLine(const std::vector<std::wstring>& args);
 bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>& args, int show);
 
 // The message loop, every message first through IsDialogMessageW for keyboard
-// navigation. Returns the quit message's code.
+// navigation (Tab, arrow keys between radio buttons). Returns the quit
+// message's code.
 int RunMessageLoop(App& app);
+// One message as the loop handles it; for tests that pump messages themselves.
+void DispatchLoopMessage(App& app, MSG& msg);
 
 // After the loop (or a failed start): fonts and logo freed, GDI+ and OLE shut down.
 void EndProgram(App& app);

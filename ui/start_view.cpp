@@ -24,7 +24,6 @@
 namespace imagotwin {
 namespace {
 
-constexpr int kIgnoreListId = 312;
 constexpr COLORREF kPlaceholderGrey = RGB(140, 140, 140);
 
 bool isPlainDirectory(const std::wstring& path) {
@@ -168,7 +167,10 @@ void InsertFolderRow(HWND list, const std::wstring& folder) {
     item.mask = LVIF_TEXT | LVIF_IMAGE;
     item.iItem = ListView_GetItemCount(list);
     item.pszText = first.data();
-    item.iImage = folderIconIndex(folder);
+    // Asking the shell for a folder's icon costs milliseconds each: rows ask
+    // when they are first shown (LVN_GETDISPINFO), so a long saved list
+    // does not slow the start.
+    item.iImage = I_IMAGECALLBACK;
     const int row = ListView_InsertItem(list, &item);
     if (row >= 0) ListView_SetItemText(list, row, 1, const_cast<wchar_t*>(folder.c_str()));
 }
@@ -302,6 +304,19 @@ LRESULT FolderListCustomDraw(App& app, const NMLVCUSTOMDRAW& draw) {
 }
 
 bool OnStartNotify(App& app, const NMHDR& header, LRESULT& result) {
+    // Both folder lists (this one and the ignore list) hold InsertFolderRow's rows.
+    if (header.code == LVN_GETDISPINFOW &&
+        (header.idFrom == static_cast<UINT_PTR>(kFolderListId) || header.idFrom == static_cast<UINT_PTR>(kIgnoreListId))) {
+        auto& info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header));
+        if (info.item.mask & LVIF_IMAGE) {
+            std::vector<wchar_t> path(32768);
+            ListView_GetItemText(header.hwndFrom, info.item.iItem, 1, path.data(), static_cast<int>(path.size()));
+            info.item.iImage = folderIconIndex(path.data());
+            info.item.mask |= LVIF_DI_SETITEM;  // the list keeps it: asked once per row
+        }
+        result = 0;
+        return true;
+    }
     if (header.idFrom != static_cast<UINT_PTR>(kFolderListId)) return false;
     switch (header.code) {
         case LVN_KEYDOWN:
@@ -330,7 +345,9 @@ void OnSearchTimer(App& app) {
     const SearchRunState& run = *app.run;
     if (!run.running) return;
     const uint64_t current = run.current, total = run.total;
-    SetStatusText(app, searchProgressText(run.phase, current, total));
+    // "Cancelling ..." stays until the search ends: the engine keeps
+    // reporting while it winds down, and the user must see the request was taken.
+    if (!run.cancel) SetStatusText(app, searchProgressText(run.phase, current, total));
     const ProgressBarState bar = searchProgressBar(current, total);
     HWND progress = Control(app, kProgressBarId);
     SendMessageW(progress, PBM_SETRANGE32, 0, bar.maximum);

@@ -28,6 +28,10 @@
 #include "ui/settings_win.h"
 #include "ui/start_view_ids.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 namespace imagotwin {
 namespace {
 
@@ -62,15 +66,20 @@ public:
     }
 };
 
-// Dispatches the thread's messages until `done` holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 60000) {
+// Dispatches the thread's messages as the program's loop does until `done`
+// holds or the time is up.
+bool pumpUntil(App* app, const std::function<bool()>& done, DWORD timeoutMs = 60000) {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            if (app) {
+                DispatchLoopMessage(*app, msg);
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
         }
         if (done()) return true;
         if (GetTickCount64() > end) return false;
@@ -120,12 +129,12 @@ protected:
     void TearDown() override {
         if (app_) {
             if (app_->window) DestroyWindow(app_->window);
-            pumpUntil([] { return true; });
+            pumpUntil(nullptr, [] { return true; });
             const auto run = app_->run;
             EndProgram(*app_);
             app_.reset();
             // A search thread still running holds the run state; let it finish.
-            pumpUntil([&] { return run.use_count() == 1; });
+            pumpUntil(nullptr, [&] { return run.use_count() == 1; });
         }
         SetDialogHostForTest(nullptr);
         setCurrentUiLanguage(savedLanguage_);
@@ -138,7 +147,7 @@ protected:
         SaveSettings(SettingsFilePath(), settings_, nullptr);
         app_ = std::make_unique<App>();
         ASSERT_TRUE(StartProgram(*app_, GetModuleHandleW(nullptr), args, SW_SHOWNORMAL));
-        pumpUntil([] { return true; });
+        pumpUntil(app_.get(), [] { return true; });
     }
 
     HWND control(int id) const { return GetDlgItem(app_->window, id); }
@@ -149,7 +158,14 @@ protected:
         fs::create_directories(temp_ / name);
         return (temp_ / name).wstring();
     }
-    bool searchFinished() { return pumpUntil([&] { return !app_->run->running; }); }
+    bool searchFinished() { return pumpUntil(app_.get(), [&] { return !app_->run->running; }); }
+    // A key press as the user makes it: through the message loop to the focused control.
+    void press(UINT key) {
+        HWND focus = GetFocus();
+        PostMessageW(focus, WM_KEYDOWN, key, 0);
+        PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+        pumpUntil(app_.get(), [] { return true; });
+    }
 
     TempFolder temp_;
     FakeDialogs dialogs_;
@@ -170,6 +186,16 @@ TEST_F(MainWindowTest, CommandLineAddsFoldersAfterTheSavedOnesAndReadsTheDropSwi
     EXPECT_EQ(column(list, 1), (std::vector<std::wstring>{saved, a, b, temp_.path().wstring()}));
     EXPECT_EQ(column(list, 0), (std::vector<std::wstring>{L"saved", L"A", L"B ü 写真", temp_.path().filename().wstring()}));
     EXPECT_EQ(app_->settings.folders, column(list, 1));
+    // Each row shows the shell's small icon for its folder.
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) {
+        LVITEMW item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        ASSERT_TRUE(ListView_GetItem(list, &item));
+        SHFILEINFOW info{};
+        SHGetFileInfoW(cell(list, row, 1).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+        EXPECT_EQ(item.iImage, info.iIcon) << "row " << row;
+    }
     EXPECT_TRUE(app_->forceOleDrop);
     EXPECT_TRUE(app_->forceLegacyDrop);
     EXPECT_EQ(windowText(app_->window), L"Imagotwin");
@@ -219,6 +245,25 @@ TEST_F(MainWindowTest, DroppedFilesAndFoldersBecomeSearchFolders) {
     EXPECT_EQ(windowText(control(kStatusLineId)), L"2 folder(s) added.");
 }
 
+TEST_F(MainWindowTest, LinksAreUnderlinedShowTheHandAndAClickIsTheirCommand) {
+    start();
+    HWND link = control(kAddFolderId);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_TRUE(font.lfUnderline);
+    EXPECT_EQ(font.lfHeight, -Scale(*app_, 16));
+
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    SendMessageW(app_->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+
+    const std::wstring a = folder(L"A");
+    dialogs_.folders = {a};
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    EXPECT_EQ(column(control(kFolderListId), 1), std::vector<std::wstring>{a});
+}
+
 TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice) {
     settings_.exact = true;
     settings_.recursive = true;
@@ -237,6 +282,18 @@ TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice
     SendMessageW(app_->window, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 83),
                  reinterpret_cast<LPARAM>(control(kThresholdTrackId)));
     EXPECT_EQ(windowText(control(kThresholdLabelId)), L"83%");
+}
+
+TEST_F(MainWindowTest, TabWalksTheStartViewsControls) {
+    start();
+    SetForegroundWindow(app_->window);
+    SetFocus(control(kFolderListId));
+    // The checked radio button stands for its group; hidden views are skipped.
+    const int order[] = {kSimilarRadioId, kThresholdTrackId, kSubfoldersCheckId, kSearchButtonId, kFolderListId};
+    for (int id : order) {
+        press(VK_TAB);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), id);
+    }
 }
 
 TEST_F(MainWindowTest, SearchWithoutFoldersAsksForOneAndStartsNothing) {
@@ -314,6 +371,8 @@ TEST_F(MainWindowTest, CancelledSearchSaysSoAndShowsNothing) {
     command(kSearchButtonId);  // now "Cancel"
     EXPECT_TRUE(app_->run->cancel);
     EXPECT_EQ(windowText(control(kStatusLineId)), L"Cancelling …");
+    SendMessageW(app_->window, WM_TIMER, kProgressTimerId, 0);  // progress goes on; the text stays
+    EXPECT_EQ(windowText(control(kStatusLineId)), L"Cancelling …");
     ASSERT_TRUE(searchFinished());
     EXPECT_EQ(windowText(control(kStatusLineId)), L"Search cancelled.");
     EXPECT_TRUE(dialogs_.boxes.empty());
@@ -367,6 +426,34 @@ TEST_F(MainWindowTest, EveryControlFollowsItsTableAtEachWindowSize) {
     GetWindowRect(app_->window, &w);
     EXPECT_GE(w.right - w.left, Scale(*app_, 1010));
     EXPECT_GE(w.bottom - w.top, Scale(*app_, 700));
+}
+
+TEST_F(MainWindowTest, MovingToADisplayOfTwiceTheDpiDoublesFontsAndLayout) {
+    start();
+    RECT before;
+    GetWindowRect(app_->window, &before);
+    RECT suggested{before.left, before.top, before.left + 2 * (before.right - before.left),
+                   before.top + 2 * (before.bottom - before.top)};
+    const int dpi = 2 * static_cast<int>(app_->dpi);
+    SendMessageW(app_->window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+
+    EXPECT_EQ(static_cast<int>(app_->dpi), dpi);
+    LOGFONTW normal{}, title{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(kSearchButtonId), WM_GETFONT, 0, 0)), sizeof normal, &normal);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(kDropHintId), WM_GETFONT, 0, 0)), sizeof title, &title);
+    const LayoutSize scaled{0, 0, dpi};
+    EXPECT_EQ(normal.lfHeight, -scaled.S(15));
+    EXPECT_EQ(title.lfHeight, -scaled.S(28));
+    RECT client;
+    GetClientRect(app_->window, &client);
+    for (int id : {kFolderListId, kSearchButtonId, kProgressBarId}) {
+        RECT r;
+        GetWindowRect(control(id), &r);
+        MapWindowPoints(nullptr, app_->window, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ((ControlBox{r.left, r.top, r.right - r.left, r.bottom - r.top}),
+                  FindControl(id)->layout(LayoutSize{client.right, client.bottom, dpi}))
+            << "control " << id;
+    }
 }
 
 TEST_F(MainWindowTest, LanguageChangeRelabelsEveryControlAtOnce) {
