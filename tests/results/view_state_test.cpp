@@ -59,6 +59,12 @@ TEST(AutoSelect, KeepsMostPixelsThenLargestFileThenEarliest) {
     }
 }
 
+std::vector<size_t> groupsOfRows(const DisplayRows& rows) {
+    std::vector<size_t> g;
+    for (size_t r = 0; r < rows.files.size(); ++r) g.push_back(rows.groupOfRow(r));
+    return g;
+}
+
 SearchResult twoGroups() {
     SearchResult r;
     r.files.resize(6);
@@ -73,7 +79,7 @@ TEST(Selection, ManualCommandsSkipRemovedFiles) {
     state.ticked[2] = 1;
     const DisplayRows rows = storedOrderRows(r, state);
     EXPECT_EQ(rows.files, (std::vector<size_t>{0, 4, 1, 3}));
-    EXPECT_EQ(rows.groupOfRow, (std::vector<size_t>{1, 1, 2, 2}));
+    EXPECT_EQ(groupsOfRows(rows), (std::vector<size_t>{1, 1, 2, 2}));
 
     selectAll(rows.files, state);
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{1, 1, 1, 1, 1, 0}));
@@ -84,7 +90,10 @@ TEST(Selection, ManualCommandsSkipRemovedFiles) {
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0}));
 
     // Display order sorted so that file 4 comes first in group 1.
-    untickFirstInGroup({4, 2, 0, 3, 1}, {1, 1, 1, 2, 2}, state);
+    DisplayRows sorted;
+    sorted.files = {4, 2, 0, 3, 1};
+    sorted.groupNumber = {1, 2, 1, 2, 1, 0};
+    untickFirstInGroup(sorted, state);
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{1, 1, 0, 0, 0, 0}));
 }
 
@@ -109,7 +118,7 @@ TEST(Selection, StoredOrderRowsNumberTheListedGroupsWithoutGaps) {
         state.removed = c.removed;
         const DisplayRows rows = storedOrderRows(r, state);
         EXPECT_EQ(rows.files, c.files) << c.name;
-        EXPECT_EQ(rows.groupOfRow, c.groupOfRow) << c.name;
+        EXPECT_EQ(groupsOfRows(rows), c.groupOfRow) << c.name;
     }
 }
 
