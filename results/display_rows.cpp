@@ -64,8 +64,40 @@ char16_t lowerUnit(char16_t u) {
     return u;
 }
 
+// The name keys of the listed files in one buffer: a rebuild sorts 100,000
+// names without 100,000 allocations.
+struct NameKeys {
+    std::u16string buffer;
+    std::vector<std::pair<uint32_t, uint32_t>> span;  // per file: offset, length
+
+    std::u16string_view of(size_t file) const {
+        return std::u16string_view(buffer).substr(span[file].first, span[file].second);
+    }
+};
+
+// Appends the lower-cased last component of `path` to `out`.
+void appendNameKey(const std::filesystem::path& path, std::u16string& out) {
+    const auto& native = path.native();
+#ifdef _WIN32
+    const size_t cut = native.find_last_of(L"\\/");
+    const size_t from = cut == native.npos ? 0 : cut + 1;
+    for (size_t k = from; k < native.size(); ++k) out.push_back(lowerUnit(char16_t(native[k])));
+#else
+    const size_t cut = native.rfind('/');
+    const std::string_view name = std::string_view(native).substr(cut == native.npos ? 0 : cut + 1);
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        const size_t at = out.size();
+        out.resize(at + name.size());
+        for (size_t k = 0; k < name.size(); ++k) out[at + k] = lowerUnit(char16_t(static_cast<unsigned char>(name[k])));
+        return;
+    }
+    for (char16_t u : utf8ToUtf16(name, LoneSurrogates::Replace)) out.push_back(lowerUnit(u));
+#endif
+}
+
 void sortWithinGroup(const SearchResult& result, SortMode mode, bool reverse, Row* begin, Row* end,
-                     bool hasReference, std::vector<std::u16string>& nameKeys) {
+                     bool hasReference, const NameKeys& keys) {
     const auto& files = result.files;
     switch (mode) {
     case SortMode::Size:
@@ -80,10 +112,8 @@ void sortWithinGroup(const SearchResult& result, SortMode mode, bool reverse, Ro
         });
         return;
     case SortMode::Name:
-        for (Row* r = begin; r != end; ++r)
-            if (nameKeys[r->file].empty()) nameKeys[r->file] = nameSortKey(files[r->file].path);
         std::stable_sort(begin, end, [&](const Row& a, const Row& b) {
-            return reverse ? nameKeys[b.file] < nameKeys[a.file] : nameKeys[a.file] < nameKeys[b.file];
+            return reverse ? keys.of(b.file) < keys.of(a.file) : keys.of(a.file) < keys.of(b.file);
         });
         return;
     default:
@@ -163,11 +193,22 @@ DisplayRows BuildDisplayRows(const SearchResult& result, const ResultViewState& 
         std::stable_sort(order.begin(), order.end(),
                          [&](size_t a, size_t b) { return c.groups[a].totalSize > c.groups[b].totalSize; });
 
-    std::vector<std::u16string> nameKeys;
-    if (mode == SortMode::Name) nameKeys.resize(result.files.size());
+    NameKeys keys;
+    if (mode == SortMode::Name) {
+        keys.span.resize(result.files.size());
+        keys.buffer.reserve(c.rows.size() * 16);
+        // In file order, not row order: the paths are read front to back
+        // instead of jumping through memory.
+        for (size_t i = 0; i < result.files.size(); ++i) {
+            if (state.isRemoved(i)) continue;
+            const size_t offset = keys.buffer.size();
+            appendNameKey(result.files[i].path, keys.buffer);
+            keys.span[i] = {uint32_t(offset), uint32_t(keys.buffer.size() - offset)};
+        }
+    }
     for (const Span& g : c.groups)
         sortWithinGroup(result, mode, reverse, c.rows.data() + g.start, c.rows.data() + g.start + g.count,
-                        g.hasReference, nameKeys);
+                        g.hasReference, keys);
 
     DisplayRows out = emit(result, c, order, referenceOf);
     out.arrow = arrowFor(mode, reverse);
@@ -212,13 +253,8 @@ std::string formatDimensions(int32_t width, int32_t height) {
 std::string formatSimilarity(float percent) { return formatPercent(percent) + "%"; }
 
 std::u16string nameSortKey(const std::filesystem::path& path) {
-#ifdef _WIN32
-    const std::wstring& name = path.filename().native();
-    std::u16string key(name.begin(), name.end());
-#else
-    std::u16string key = utf8ToUtf16(path.filename().native(), LoneSurrogates::Replace);
-#endif
-    for (char16_t& u : key) u = lowerUnit(u);
+    std::u16string key;
+    appendNameKey(path, key);
     return key;
 }
 
