@@ -76,6 +76,25 @@ std::vector<size_t> actionTargets(const std::vector<size_t>& rows, const ResultV
     return targets;
 }
 
+std::optional<size_t> renameTarget(const std::vector<size_t>& rows, const ResultViewState& state) {
+    for (size_t i : rows)
+        if (state.isTicked(i) && !state.isRemoved(i)) return i;
+    return std::nullopt;
+}
+
+std::optional<size_t> openFolderTarget(const std::vector<size_t>& rows, const ResultViewState& state) {
+    if (const auto ticked = renameTarget(rows, state)) return ticked;
+    for (size_t i : rows)
+        if (i < state.removed.size() && !state.isRemoved(i)) return i;
+    return std::nullopt;
+}
+
+bool anyTicked(const ResultViewState& state) {
+    for (uint8_t t : state.ticked)
+        if (t) return true;
+    return false;
+}
+
 std::optional<size_t> firstGroupWithAllTicked(const SearchResult& result,
                                               const ResultViewState& state) {
     for (size_t g = 0; g < result.groups.size(); ++g) {

@@ -52,6 +52,14 @@ void untickFirstInGroup(const DisplayRows& rows, ResultViewState& state);
 std::vector<size_t> actionTargets(const std::vector<size_t>& displayRows,
                                   const ResultViewState& state);
 
+// Rename: the first file in display order that is ticked and not removed.
+std::optional<size_t> renameTarget(const std::vector<size_t>& displayRows, const ResultViewState& state);
+// Open Folder: the same file, or when none is ticked the first listed one.
+std::optional<size_t> openFolderTarget(const std::vector<size_t>& displayRows, const ResultViewState& state);
+// Whether any file record is ticked; files taken off the list keep their
+// tick and count. The list's file actions are greyed out without one.
+bool anyTicked(const ResultViewState& state);
+
 // The first group (stored order) in which every member that is left is ticked,
 // so acting on the ticked files would leave no copy. A group of which only one
 // ticked member is left counts too.

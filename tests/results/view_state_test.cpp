@@ -147,5 +147,31 @@ TEST(Selection, TargetsAndTheAllCopiesCheck) {
     }
 }
 
+TEST(Selection, RenameAndOpenFolderTargetsAndGreying) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> ticked, removed;
+        std::optional<size_t> rename, openFolder;
+        bool anyTicked;
+    };
+    // Display order 3, 1, 0, 2.
+    const Case cases[] = {
+        {"first ticked in display order", {1, 1, 0, 0}, {0, 0, 0, 0}, 1, 1, true},
+        {"nothing ticked: open the first listed file", {0, 0, 0, 0}, {0, 0, 0, 0}, std::nullopt, 3, false},
+        {"removed ticked files are skipped but still count for greying",
+         {0, 1, 0, 0}, {0, 1, 0, 1}, std::nullopt, 0, true},
+        {"everything removed", {0, 0, 0, 0}, {1, 1, 1, 1}, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        ResultViewState state(4);
+        state.ticked = c.ticked;
+        state.removed = c.removed;
+        const std::vector<size_t> rows{3, 1, 0, 2};
+        EXPECT_EQ(renameTarget(rows, state), c.rename) << c.name;
+        EXPECT_EQ(openFolderTarget(rows, state), c.openFolder) << c.name;
+        EXPECT_EQ(anyTicked(state), c.anyTicked) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace imagotwin
