@@ -414,6 +414,11 @@ HMENU BuildResultsContextMenu(const App& app) {
     return menu;
 }
 
+int ResultThumbnailSlot(const App& app, size_t file) {
+    if (!app.results || file >= app.results->slots.size()) return kSlotNotRequested;
+    return app.results->slots[file];
+}
+
 void SetUpResultsView(App& app) {
     ResultsViewData& d = data(app);
     HWND lv = list(app);

@@ -41,4 +41,8 @@ void StopThumbnailWorkers(App& app);
 // file record is ticked. The caller destroys it.
 HMENU BuildResultsContextMenu(const App& app);
 
+// A file's thumbnail slot: -1 not requested, -2 requested, else its index in
+// the list's image list (0 is the grey placeholder). For tests and diagnostics.
+int ResultThumbnailSlot(const App& app, size_t file);
+
 }  // namespace imagotwin
