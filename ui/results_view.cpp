@@ -471,7 +471,9 @@ void ShowSearchResult(App& app, std::unique_ptr<SearchOutcome> outcome) {
     d.slots.assign(n, kSlotNotRequested);
     createImageList(app);
     HWND lv = list(app);
-    ListView_SetItemState(lv, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    // An empty list forgets the old result's selection and scroll position at
+    // once; deselecting row by row would notify for every row.
+    ListView_SetItemCountEx(lv, 0, 0);
     rebuild(app);
     if (!d.rows.files.empty()) ListView_EnsureVisible(lv, 0, FALSE);
     ShowView(app, ViewId::Results);
