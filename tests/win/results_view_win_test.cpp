@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -312,12 +313,20 @@ TEST_F(ResultsViewTest, RecycleAsksTheAllCopiesQuestionFirstAndNoChangesNothing)
     EXPECT_EQ(status(), L"1 file(s) processed.");
     wchar_t xdg[1024] = {};
     if (GetEnvironmentVariableW(L"XDG_DATA_HOME", xdg, 1024)) {
-        std::wstring trash = std::wstring(L"Z:") + xdg + L"/Trash/files/b.bmp";
+        // Wine's recycle bin: an info file naming where the file came from.
+        std::wstring trash = std::wstring(L"Z:") + xdg + L"/Trash";
         for (wchar_t& ch : trash)
             if (ch == L'/') ch = L'\\';
-        EXPECT_TRUE(fs::exists(trash)) << "in Wine's recycle bin";
+        const std::string origin = temp_.path().filename().string() + "/b.bmp";
+        bool found = false;
         std::error_code ec;
-        fs::remove(trash, ec);
+        for (const auto& e : fs::directory_iterator(fs::path(trash) / L"info", ec)) {
+            if (readAll(e.path()).find(origin) == std::string::npos) continue;
+            found = true;
+            fs::remove(fs::path(trash) / L"files" / e.path().stem(), ec);
+            fs::remove(e.path(), ec);
+        }
+        EXPECT_TRUE(found) << "in Wine's recycle bin";
     }
 }
 
@@ -486,6 +495,16 @@ TEST_F(ResultsViewTest, ThumbnailsArriveForVisibleRowsAndNeverFromAnEarlierSearc
     item.iItem = 0;
     ListView_GetItem(list(), &item);
     EXPECT_EQ(item.iImage, ResultThumbnailSlot(*app_, 0));
+}
+
+TEST_F(ResultsViewTest, ColumnWidthsComeFromTheSettingsAndAreSavedOnClose) {
+    HWND lv = list();
+    for (int col = 0; col < 5; ++col) EXPECT_EQ(ListView_GetColumnWidth(lv, col), 100) << "default width";
+    ListView_SetColumnWidth(lv, 0, 222);
+    ListView_SetColumnWidth(lv, 4, 480);
+    SendMessageW(app_->window, WM_CLOSE, 0, 0);
+    const std::array<int, kResultColumnCount> saved = LoadColumnWidths();
+    EXPECT_EQ(saved, (std::array<int, kResultColumnCount>{222, 100, 100, 100, 480}));
 }
 
 }  // namespace
