@@ -70,6 +70,11 @@ struct NameKeys {
     std::u16string buffer;
     std::vector<std::pair<uint32_t, uint32_t>> span;  // per file: offset, length
 
+    // Scratch of one group's sort, reused from group to group.
+    std::u16string groupKeys;
+    std::vector<std::pair<uint32_t, uint32_t>> groupSpans;
+    std::vector<std::pair<std::u16string_view, Row>> sorted;
+
     std::u16string_view of(size_t file) const {
         return std::u16string_view(buffer).substr(span[file].first, span[file].second);
     }
@@ -97,7 +102,7 @@ void appendNameKey(const std::filesystem::path& path, std::u16string& out) {
 }
 
 void sortWithinGroup(const SearchResult& result, SortMode mode, bool reverse, Row* begin, Row* end,
-                     bool hasReference, const NameKeys& keys) {
+                     bool hasReference, NameKeys& keys) {
     const auto& files = result.files;
     switch (mode) {
     case SortMode::Size:
@@ -111,11 +116,30 @@ void sortWithinGroup(const SearchResult& result, SortMode mode, bool reverse, Ro
             return reverse ? pa < pb : pa > pb;
         });
         return;
-    case SortMode::Name:
-        std::stable_sort(begin, end, [&](const Row& a, const Row& b) {
-            return reverse ? keys.of(b.file) < keys.of(a.file) : keys.of(a.file) < keys.of(b.file);
+    case SortMode::Name: {
+        // The group's keys side by side first: each key is fetched from the
+        // big buffer once instead of once per comparison.
+        auto& local = keys.groupKeys;
+        auto& at = keys.groupSpans;
+        auto& sorted = keys.sorted;
+        local.clear();
+        at.clear();
+        for (Row* r = begin; r != end; ++r) {
+            const std::u16string_view k = keys.of(r->file);
+            at.push_back({uint32_t(local.size()), uint32_t(k.size())});
+            local.append(k);
+        }
+        sorted.clear();
+        for (Row* r = begin; r != end; ++r) {
+            const auto [offset, length] = at[size_t(r - begin)];
+            sorted.push_back({std::u16string_view(local).substr(offset, length), *r});
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
+            return reverse ? b.first < a.first : a.first < b.first;
         });
+        for (size_t k = 0; k < sorted.size(); ++k) begin[k] = sorted[k].second;
         return;
+    }
     default:
         // The reference is the first stored member, so collecting in stored
         // order already put it in front. Without it every row is sorted.
