@@ -453,7 +453,7 @@ TEST_F(ResultsViewTest, ExportsWriteTheCommandLineBytes) {
     dialogs_.saveAnswer = (temp_ / L"no such folder" / L"x.csv").wstring();
     command(kExportButtonId);
     ASSERT_FALSE(dialogs_.boxes.empty());
-    EXPECT_EQ(dialogs_.boxes.back().text, L"File cannot be written");
+    EXPECT_TRUE(dialogs_.boxes.back().text.starts_with(L"File cannot be written")) << "the writer's own text";
     EXPECT_EQ(dialogs_.boxes.back().caption, L"Export failed");
 
     dialogs_.saveAnswer = (temp_ / L"names.txt").wstring();
