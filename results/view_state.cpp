@@ -58,33 +58,15 @@ void invertSelection(const std::vector<size_t>& rows, ResultViewState& state) {
     forLiveRows(rows, state, [](uint8_t& t) { t = t ? 0 : 1; });
 }
 
-void untickFirstInGroup(const std::vector<size_t>& rows, const std::vector<size_t>& groupOfRow,
-                        ResultViewState& state) {
+void untickFirstInGroup(const DisplayRows& rows, ResultViewState& state) {
     std::optional<size_t> previousGroup;
-    for (size_t r = 0; r < rows.size() && r < groupOfRow.size(); ++r) {
-        const size_t i = rows[r];
+    for (size_t r = 0; r < rows.files.size(); ++r) {
+        const size_t i = rows.files[r];
         if (i >= state.ticked.size() || state.isRemoved(i)) continue;
-        state.ticked[i] = previousGroup == groupOfRow[r] ? 1 : 0;
-        previousGroup = groupOfRow[r];
+        const size_t group = rows.groupOfRow(r);
+        state.ticked[i] = previousGroup == group ? 1 : 0;
+        previousGroup = group;
     }
-}
-
-DisplayRows storedOrderRows(const SearchResult& result, const ResultViewState& state) {
-    DisplayRows rows;
-    size_t number = 0;
-    for (const auto& group : result.groups) {
-        // A group with nothing left is not listed and takes no number, so the
-        // listed groups stay numbered 1, 2, 3 without gaps.
-        bool listed = false;
-        for (const GroupMember& m : group) {
-            if (m.index >= result.files.size() || state.isRemoved(m.index)) continue;
-            if (!listed) ++number;
-            listed = true;
-            rows.files.push_back(size_t(m.index));
-            rows.groupOfRow.push_back(number);
-        }
-    }
-    return rows;
 }
 
 std::vector<size_t> actionTargets(const std::vector<size_t>& rows, const ResultViewState& state) {
@@ -92,6 +74,25 @@ std::vector<size_t> actionTargets(const std::vector<size_t>& rows, const ResultV
     for (size_t i : rows)
         if (state.isTicked(i) && !state.isRemoved(i)) targets.push_back(i);
     return targets;
+}
+
+std::optional<size_t> renameTarget(const std::vector<size_t>& rows, const ResultViewState& state) {
+    for (size_t i : rows)
+        if (state.isTicked(i) && !state.isRemoved(i)) return i;
+    return std::nullopt;
+}
+
+std::optional<size_t> openFolderTarget(const std::vector<size_t>& rows, const ResultViewState& state) {
+    if (const auto ticked = renameTarget(rows, state)) return ticked;
+    for (size_t i : rows)
+        if (i < state.removed.size() && !state.isRemoved(i)) return i;
+    return std::nullopt;
+}
+
+bool anyTicked(const ResultViewState& state) {
+    for (uint8_t t : state.ticked)
+        if (t) return true;
+    return false;
 }
 
 std::optional<size_t> firstGroupWithAllTicked(const SearchResult& result,

@@ -2,8 +2,8 @@
 // rules on it. Plain functions over the result and the state, so the results
 // list and the command line share them.
 //
-// "Display rows" are file indices in the order the results list shows them;
-// "group of row" is the 1-based group number of each of those rows.
+// "Display rows" are file indices in the order the results list shows them
+// (results/display_rows.h builds them).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/search_types.h"
+#include "results/display_rows.h"
 
 namespace imagotwin {
 
@@ -45,20 +46,19 @@ void selectAll(const std::vector<size_t>& displayRows, ResultViewState& state);
 void selectNone(const std::vector<size_t>& displayRows, ResultViewState& state);
 void invertSelection(const std::vector<size_t>& displayRows, ResultViewState& state);
 // Unticks the first row of each group in display order and ticks the rest.
-void untickFirstInGroup(const std::vector<size_t>& displayRows,
-                        const std::vector<size_t>& groupOfRow, ResultViewState& state);
-
-// Display rows in stored order: every group's members, group after group,
-// leaving out removed files, with the matching 1-based group numbers.
-struct DisplayRows {
-    std::vector<size_t> files;
-    std::vector<size_t> groupOfRow;
-};
-DisplayRows storedOrderRows(const SearchResult& result, const ResultViewState& state);
+void untickFirstInGroup(const DisplayRows& rows, ResultViewState& state);
 
 // The files a destructive action works on: ticked, not removed, in display order.
 std::vector<size_t> actionTargets(const std::vector<size_t>& displayRows,
                                   const ResultViewState& state);
+
+// Rename: the first file in display order that is ticked and not removed.
+std::optional<size_t> renameTarget(const std::vector<size_t>& displayRows, const ResultViewState& state);
+// Open Folder: the same file, or when none is ticked the first listed one.
+std::optional<size_t> openFolderTarget(const std::vector<size_t>& displayRows, const ResultViewState& state);
+// Whether any file record is ticked; files taken off the list keep their
+// tick and count. The list's file actions are greyed out without one.
+bool anyTicked(const ResultViewState& state);
 
 // The first group (stored order) in which every member that is left is ticked,
 // so acting on the ticked files would leave no copy. A group of which only one

@@ -50,6 +50,7 @@ struct App {
     std::shared_ptr<SearchRunState> run = std::make_shared<SearchRunState>();
     std::unique_ptr<SearchOutcome> shown;  // the result of view 1, owned here
     ResultViewState viewState;
+    std::shared_ptr<struct ResultsViewData> results;  // the results view's rows, sort and thumbnails
     ThemeState theme;
     DropState drop;
     bool statusIsDropMode = false;  // the status line shows the drop-mode message

@@ -56,6 +56,7 @@ ClassAndStyle classFor(const ControlSpec& c) {
         case ControlKind::Edit: return {WC_EDITW, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE};
         case ControlKind::NumberEdit:
             return {WC_EDITW, ES_CENTER | ES_NUMBER | WS_TABSTOP | WS_GROUP, WS_EX_CLIENTEDGE};
+        case ControlKind::Button: return {WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0};
     }
     return {WC_STATICW, 0, 0};
 }

@@ -1,6 +1,11 @@
 // The results view (view 1): the list of every group with thumbnails, the
 // sort choice, the selection commands, the file actions and the export, and
-// the summary line.
+// the summary line. The main window calls these hooks:
+//
+//   SetUpResultsView(app);                        // WM_CREATE, after the controls exist
+//   ShowSearchResult(app, std::move(outcome));    // a finished search with groups
+//   OnResultsNotify(app, *nmhdr, result);         // WM_NOTIFY from list 203
+//   OnThumbnailReady(app, lParam);                // kThumbnailReadyMessage
 #pragma once
 
 #include <windows.h>
@@ -31,5 +36,13 @@ void OnThumbnailReady(App& app, LPARAM record);
 void SaveResultColumnWidths(App& app);
 // WM_DESTROY: stops the thumbnail workers' queue.
 void StopThumbnailWorkers(App& app);
+
+// The list's context menu (600 to 610); the file actions are greyed while no
+// file record is ticked. The caller destroys it.
+HMENU BuildResultsContextMenu(const App& app);
+
+// A file's thumbnail slot: -1 not requested, -2 requested, else its index in
+// the list's image list (0 is the grey placeholder). For tests and diagnostics.
+int ResultThumbnailSlot(const App& app, size_t file);
 
 }  // namespace imagotwin

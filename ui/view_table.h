@@ -40,6 +40,7 @@ enum class ControlKind : int {
     ComboBox,         // drop-down list
     Edit,             // single-line edit
     NumberEdit,       // single-line edit that takes digits only
+    Button,           // standard push button
 };
 
 // Sizes in the tables are pixels at 96 DPI; S() scales one to the window's DPI.

@@ -59,6 +59,12 @@ TEST(AutoSelect, KeepsMostPixelsThenLargestFileThenEarliest) {
     }
 }
 
+std::vector<size_t> groupsOfRows(const DisplayRows& rows) {
+    std::vector<size_t> g;
+    for (size_t r = 0; r < rows.files.size(); ++r) g.push_back(rows.groupOfRow(r));
+    return g;
+}
+
 SearchResult twoGroups() {
     SearchResult r;
     r.files.resize(6);
@@ -73,7 +79,7 @@ TEST(Selection, ManualCommandsSkipRemovedFiles) {
     state.ticked[2] = 1;
     const DisplayRows rows = storedOrderRows(r, state);
     EXPECT_EQ(rows.files, (std::vector<size_t>{0, 4, 1, 3}));
-    EXPECT_EQ(rows.groupOfRow, (std::vector<size_t>{1, 1, 2, 2}));
+    EXPECT_EQ(groupsOfRows(rows), (std::vector<size_t>{1, 1, 2, 2}));
 
     selectAll(rows.files, state);
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{1, 1, 1, 1, 1, 0}));
@@ -84,7 +90,10 @@ TEST(Selection, ManualCommandsSkipRemovedFiles) {
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0}));
 
     // Display order sorted so that file 4 comes first in group 1.
-    untickFirstInGroup({4, 2, 0, 3, 1}, {1, 1, 1, 2, 2}, state);
+    DisplayRows sorted;
+    sorted.files = {4, 2, 0, 3, 1};
+    sorted.groupNumber = {1, 2, 1, 2, 1, 0};
+    untickFirstInGroup(sorted, state);
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{1, 1, 0, 0, 0, 0}));
 }
 
@@ -109,7 +118,7 @@ TEST(Selection, StoredOrderRowsNumberTheListedGroupsWithoutGaps) {
         state.removed = c.removed;
         const DisplayRows rows = storedOrderRows(r, state);
         EXPECT_EQ(rows.files, c.files) << c.name;
-        EXPECT_EQ(rows.groupOfRow, c.groupOfRow) << c.name;
+        EXPECT_EQ(groupsOfRows(rows), c.groupOfRow) << c.name;
     }
 }
 
@@ -135,6 +144,32 @@ TEST(Selection, TargetsAndTheAllCopiesCheck) {
         state.removed = c.removed;
         EXPECT_EQ(actionTargets({0, 2, 4, 1, 3, 5}, state), c.targets) << c.name;
         EXPECT_EQ(firstGroupWithAllTicked(r, state), c.allTickedGroup) << c.name;
+    }
+}
+
+TEST(Selection, RenameAndOpenFolderTargetsAndGreying) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> ticked, removed;
+        std::optional<size_t> rename, openFolder;
+        bool anyTicked;
+    };
+    // Display order 3, 1, 0, 2.
+    const Case cases[] = {
+        {"first ticked in display order", {1, 1, 0, 0}, {0, 0, 0, 0}, 1, 1, true},
+        {"nothing ticked: open the first listed file", {0, 0, 0, 0}, {0, 0, 0, 0}, std::nullopt, 3, false},
+        {"removed ticked files are skipped but still count for greying",
+         {0, 1, 0, 0}, {0, 1, 0, 1}, std::nullopt, 0, true},
+        {"everything removed", {0, 0, 0, 0}, {1, 1, 1, 1}, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        ResultViewState state(4);
+        state.ticked = c.ticked;
+        state.removed = c.removed;
+        const std::vector<size_t> rows{3, 1, 0, 2};
+        EXPECT_EQ(renameTarget(rows, state), c.rename) << c.name;
+        EXPECT_EQ(openFolderTarget(rows, state), c.openFolder) << c.name;
+        EXPECT_EQ(anyTicked(state), c.anyTicked) << c.name;
     }
 }
 
