@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/view_table.h"
+
 namespace imagotwin {
 
 namespace {
@@ -36,7 +38,6 @@ constexpr ThemePalette kDark{true,
                                {255, 255, 255},
                                {100, 180, 255}}}};
 
-constexpr int kLinkIds[] = {102, 104, 112, 300, 330, 400, 406, 407, 502};
 constexpr int kHeadingIds[] = {105, 301, 401};
 constexpr int kOwnerButtonIds[] = {113, 200, 310, 313, 314};
 constexpr int kResultsBackId = 200;
@@ -79,11 +80,10 @@ bool ResolveDarkTheme(int themeSetting, std::optional<uint32_t> appsUseLightThem
     return false;
 }
 
-std::span<const int> LinkControlIds() { return kLinkIds; }
-bool IsLinkControl(int id) { return contains(kLinkIds, id); }
-
 ThemeColourRole TextRoleForControl(int id) {
-    if (IsLinkControl(id)) return kColourLink;
+    const ControlSpec* control = FindControl(id);
+    if (control && (control->kind == ControlKind::Link || control->kind == ControlKind::LinkRight))
+        return kColourLink;
     if (contains(kHeadingIds, id)) return kColourAccent;
     return kColourText;
 }

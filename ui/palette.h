@@ -53,10 +53,9 @@ inline const ThemePalette& PaletteFor(bool dark) { return dark ? DarkPalette() :
 // setting is light.
 bool ResolveDarkTheme(int themeSetting, std::optional<uint32_t> appsUseLightTheme);
 
-// The link controls (link font, link colour, hand cursor, click = command).
-std::span<const int> LinkControlIds();
-bool IsLinkControl(int id);
-// The palette colour of a static's or button's text: link, accent heading or normal.
+// The palette colour of a static's or button's text: the link colour for the
+// link controls of the view tables, the accent for the headings 105, 301 and
+// 401, the normal text colour for the rest.
 ThemeColourRole TextRoleForControl(int id);
 
 // The owner-drawn buttons and their fill, the same in both themes: grey when

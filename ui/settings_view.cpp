@@ -2,7 +2,6 @@
 // runs its commands. The rules live in settings_form.h.
 #include "ui/settings_view.h"
 
-#include <shellapi.h>
 
 #include <filesystem>
 
@@ -11,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/language_win.h"
 #include "ui/settings_form.h"
+#include "ui/start_view.h"
 #include "ui/theme.h"
 #include "ui/update_hook.h"
 
@@ -19,7 +19,6 @@ namespace imagotwin {
 namespace {
 
 constexpr int kIgnoreListId = 312;
-constexpr int kFolderColumnWidth = 120;
 
 HWND control(const App& app, int id) { return GetDlgItem(app.window, id); }
 
@@ -78,34 +77,11 @@ void writeForm(const App& app, const SettingsForm& f) {
     setChecked(app, 323, f.sameAsp);
 }
 
-// Columns 39 "Folder" and 40 "Path" of the ignore list, inserted on first use
-// and relabelled afterwards; the path column fills the rest of the list.
-void labelIgnoreListColumns(const App& app) {
-    HWND list = control(app, kIgnoreListId);
-    if (!list) return;
-    const bool exist = Header_GetItemCount(ListView_GetHeader(list)) >= 2;
-    for (int column = 0; column < 2; ++column) {
-        std::wstring title = UiText(39 + column);
-        LVCOLUMNW c{};
-        c.mask = LVCF_TEXT | LVCF_WIDTH;
-        c.pszText = title.data();
-        c.cx = Scale(app, kFolderColumnWidth);
-        if (exist) {
-            c.mask = LVCF_TEXT;
-            ListView_SetColumn(list, column, &c);
-        } else {
-            ListView_InsertColumn(list, column, &c);
-        }
-    }
-    ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE_USEHEADER);
-}
-
 void rebuildIgnoreList(const App& app) {
     HWND list = control(app, kIgnoreListId);
     if (!list) return;
     ListView_DeleteAllItems(list);
     for (const std::wstring& folder : app.settings.ignore) InsertFolderRow(list, folder);
-    ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 void removeSelectedIgnored(App& app) {
@@ -152,12 +128,6 @@ void clearCache(App& app) {
     Dialogs().messageBox(app.window, UiText(91), UiText(0), MB_ICONINFORMATION);
 }
 
-void openFolder(const App& app, int row) {
-    if (row < 0 || static_cast<size_t>(row) >= app.settings.ignore.size()) return;
-    ShellExecuteW(app.window, L"open", app.settings.ignore[static_cast<size_t>(row)].c_str(), nullptr, nullptr,
-                  SW_SHOWNORMAL);
-}
-
 }  // namespace
 
 void FillSettingsLists(App& app) {
@@ -173,7 +143,6 @@ void FillSettingsLists(App& app) {
         SendMessageW(list, CB_SETCURSEL, selected, 0);
     }
     if (HWND times = control(app, 306)) SetWindowTextW(times, L"x");
-    labelIgnoreListColumns(app);
 }
 
 void FillSettingsView(App& app) {
@@ -251,7 +220,7 @@ bool OnSettingsNotify(App& app, const NMHDR& header, LRESULT& result) {
         return true;
     }
     if (header.code == NM_DBLCLK) {
-        openFolder(app, reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+        OpenFolderRow(header.hwndFrom, reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
         result = 0;
         return true;
     }

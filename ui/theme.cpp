@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "ui/app.h"
+#include "ui/controls.h"
 
 namespace imagotwin {
 
@@ -69,39 +70,6 @@ void fill(HDC dc, const RECT& r, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
-}
-
-void drawOwnerButton(const App& app, const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    RECT r = item.rcItem;
-    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
-    fill(dc, r, ref(OwnerButtonFill(static_cast<int>(item.CtlID), disabled)));
-
-    // Two nested frames, one pixel each at 96 DPI.
-    HBRUSH frame = CreateSolidBrush(ThemeColour(app, kColourButtonFrame));
-    const int line = std::max(1, Scale(app, 1));
-    RECT f = r;
-    for (int i = 0; i < 2 * line; ++i) {
-        FrameRect(dc, &f, frame);
-        InflateRect(&f, -1, -1);
-    }
-    DeleteObject(frame);
-
-    wchar_t text[129] = {};
-    GetWindowTextW(item.hwndItem, text, 129);
-    HGDIOBJ oldFont = SelectObject(dc, Font(app, FontRole::Normal));
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkMode(dc, TRANSPARENT);
-    RECT t = r;
-    if (item.itemState & ODS_SELECTED) OffsetRect(&t, Scale(app, 1), Scale(app, 1));
-    DrawTextW(dc, text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, oldFont);
-
-    if (item.itemState & ODS_FOCUS) {
-        RECT focus = r;
-        InflateRect(&focus, -Scale(app, 4), -Scale(app, 4));
-        DrawFocusRect(dc, &focus);
-    }
 }
 
 void line(HDC dc, int x0, int y0, int x1, int y1) {
@@ -239,7 +207,10 @@ bool HandleThemeMessage(App& app, UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
             if (!item || item->CtlType != ODT_BUTTON ||
                 std::find(ids.begin(), ids.end(), static_cast<int>(item->CtlID)) == ids.end())
                 return false;
-            drawOwnerButton(app, *item);
+            DrawOwnerButton(*item,
+                            ref(OwnerButtonFill(static_cast<int>(item->CtlID), (item->itemState & ODS_DISABLED) != 0)),
+                            ThemeColour(app, kColourButtonFrame), Font(app, FontRole::Normal),
+                            static_cast<int>(app.dpi));
             result = TRUE;
             return true;
         }

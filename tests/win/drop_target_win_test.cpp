@@ -73,20 +73,8 @@ private:
     std::vector<std::wstring> paths_;
 };
 
-class DropTest : public testing::Test {
+class DropTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        OleInitialize(nullptr);
-        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-    void SetUp() override {
-        saved_ = currentUiLanguage();
-        setCurrentUiLanguage(kEnglish);
-        ini_ = PrepareSettingsFile(scratch_.path());
-    }
-    void TearDown() override { setCurrentUiLanguage(saved_); }
-
     // The screen point in the middle of a control.
     static POINT middleOf(HWND control) {
         RECT r;
@@ -95,35 +83,34 @@ protected:
     }
 
     ScratchFolder scratch_;
-    std::wstring ini_;
-    int saved_ = kEnglish;
+    const std::wstring ini_ = SettingsFilePath();
 };
 
 TEST_F(DropTest, DroppedFilesAddTheirFoldersOnceAndReport) {
-    ViewsWindow w(ini_);
+    ViewsWindow w;
     const std::wstring a = scratch_.makeFolder(L"Fotos A");
     const std::wstring b = scratch_.makeFolder(L"Fotos B");
     const std::wstring photo = scratch_.makeFile(L"Fotos A\\bild.jpg");
     SetCursorPos(middleOf(w.control(103)).x, middleOf(w.control(103)).y);
 
-    ShowView(w.app, ViewId::Settings);  // a drop outside the ignore list brings the start view back
+    w.command(112);  // a drop outside the ignore list brings the start view back
     SendMessageW(w.app.window, WM_DROPFILES,
                  reinterpret_cast<WPARAM>(makeHdrop({a, b, photo})), 0);
     EXPECT_EQ(w.app.settings.folders, (std::vector<std::wstring>{a, b}));
     EXPECT_EQ(ListView_GetItemCount(w.control(103)), 2);
-    EXPECT_EQ(w.status, L"2 folder(s) added.");
+    EXPECT_EQ(w.text(115), L"2 folder(s) added.");
     EXPECT_EQ(w.app.view, ViewId::Start);
 
     SendMessageW(w.app.window, WM_DROPFILES, reinterpret_cast<WPARAM>(makeHdrop({photo, a})), 0);
     EXPECT_EQ(w.app.settings.folders.size(), 2u);
-    EXPECT_EQ(w.status, L"Drop received, but it contains no new folder (already listed, or not a folder).");
+    EXPECT_EQ(w.text(115), L"Drop received, but it contains no new folder (already listed, or not a folder).");
     EXPECT_TRUE(std::filesystem::exists(photo)) << "a drop changes nothing on disk";
 }
 
 TEST_F(DropTest, OntoTheIgnoreListOnlyInTheSettingsView) {
-    ViewsWindow w(ini_);
+    ViewsWindow w;
     const std::wstring a = scratch_.makeFolder(L"Nicht durchsuchen");
-    ShowView(w.app, ViewId::Settings);
+    w.command(112);
     const POINT onList = middleOf(w.control(312));
     ASSERT_EQ(WindowFromPoint(onList), w.control(312));
 
@@ -131,13 +118,13 @@ TEST_F(DropTest, OntoTheIgnoreListOnlyInTheSettingsView) {
     EXPECT_EQ(w.app.settings.ignore, std::vector<std::wstring>{a});
     EXPECT_EQ(LoadSettings(ini_).ignore, std::vector<std::wstring>{a}) << "saved after each folder";
     EXPECT_EQ(ListView_GetItemCount(w.control(312)), 1);
-    EXPECT_EQ(w.status, L"1 folder(s) added to the ignore list.");
+    EXPECT_EQ(w.text(115), L"1 folder(s) added to the ignore list.");
     EXPECT_EQ(w.app.view, ViewId::Settings);
     EXPECT_TRUE(w.app.settings.folders.empty());
 
     ProcessDroppedPaths(w.app, {a}, onList);
     EXPECT_EQ(w.app.settings.ignore.size(), 1u) << "a drop does not list a folder twice";
-    EXPECT_EQ(w.status, L"Drop received, but it contains no new folder (already listed, or not a folder).");
+    EXPECT_EQ(w.text(115), L"Drop received, but it contains no new folder (already listed, or not a folder).");
 
     // Elsewhere in the settings view the folder becomes a search folder.
     ProcessDroppedPaths(w.app, {a}, middleOf(w.control(301)));
@@ -146,12 +133,10 @@ TEST_F(DropTest, OntoTheIgnoreListOnlyInTheSettingsView) {
 }
 
 TEST_F(DropTest, OleModeRegistersEveryWindowAndTakesDataObjects) {
-    ViewsWindow w(ini_);
-    w.app.forceOleDrop = true;
-    SetUpDragDrop(w.app);
+    ViewsWindow w({}, {L"--ole-drop"});
     EXPECT_FALSE(w.app.drop.compatibility);
     EXPECT_EQ(w.app.drop.modeMessageId, 85);
-    EXPECT_EQ(w.status, L"Drag & drop ready: drop folders here");
+    EXPECT_EQ(w.text(115), L"Drag & drop ready: drop folders here");
     EXPECT_TRUE(w.app.statusIsDropMode);
     ASSERT_FALSE(w.app.drop.registered.empty());
     EXPECT_EQ(w.app.drop.registered.front(), w.app.window);
@@ -191,20 +176,18 @@ TEST_F(DropTest, OleModeRegistersEveryWindowAndTakesDataObjects) {
 }
 
 TEST_F(DropTest, CompatibilityModeForwardsAChildsDropToTheWindow) {
-    ViewsWindow w(ini_);
-    w.app.forceLegacyDrop = true;
-    SetUpDragDrop(w.app);
+    ViewsWindow w({}, {L"--legacy-drop"});
     EXPECT_TRUE(w.app.drop.compatibility);
     EXPECT_TRUE(w.app.drop.registered.empty());
     EXPECT_TRUE(w.app.drop.modeMessageId == 86 || w.app.drop.modeMessageId == 87) << w.app.drop.modeMessageId;
-    EXPECT_EQ(w.status, UiText(w.app.drop.modeMessageId));
+    EXPECT_EQ(w.text(115), UiText(w.app.drop.modeMessageId));
     EXPECT_TRUE(GetWindowLongW(w.control(103), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 
     const std::wstring a = scratch_.makeFolder(L"Alt");
     SetCursorPos(middleOf(w.control(103)).x, middleOf(w.control(103)).y);
     SendMessageW(w.control(103), WM_DROPFILES, reinterpret_cast<WPARAM>(makeHdrop({a})), 0);
     EXPECT_EQ(w.app.settings.folders, std::vector<std::wstring>{a});
-    EXPECT_EQ(w.status, L"1 folder(s) added.");
+    EXPECT_EQ(w.text(115), L"1 folder(s) added.");
 }
 
 }  // namespace

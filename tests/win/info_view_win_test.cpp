@@ -6,30 +6,26 @@
 #include <gtest/gtest.h>
 
 #include "ui/info_view.h"
+#include "ui/messages.h"
 #include "ui/settings_win.h"
 #include "views_window.h"
 
 namespace imagotwin {
 namespace {
 
-using test::ScratchFolder;
 using test::ViewsWindow;
 
 TEST(InfoView, VersionFromTheResourceAndNoticeWithTheYear) {
-    ScratchFolder scratch;
-    const int saved = currentUiLanguage();
-    setCurrentUiLanguage(kEnglish);
-    ViewsWindow w(PrepareSettingsFile(scratch.path()));
+    ViewsWindow w;
     EXPECT_EQ(ProgramVersionText(), L"3.14.15.926");
     EXPECT_EQ(w.text(404), L"Version: 3.14.15.926");
     SYSTEMTIME now;
     GetLocalTime(&now);
     EXPECT_NE(w.text(405).find(std::to_wstring(now.wYear)), std::wstring::npos) << w.text(405);
 
-    setCurrentUiLanguage(0);
-    FillInfoView(w.app);
-    EXPECT_EQ(w.text(404), FormatUiText(116, L"3.14.15.926"));
-    setCurrentUiLanguage(saved);
+    setCurrentUiLanguage(11);  // Japanese
+    SendMessageW(w.app.window, kLanguageChangedMessage, 0, 0);
+    EXPECT_EQ(w.text(404), L"バージョン: 3.14.15.926");
 }
 
 // A 64 x 64 logo, premultiplied: the left half opaque red, the right half
@@ -45,10 +41,11 @@ HBITMAP halfRedLogo() {
 }
 
 TEST(InfoView, LogoIsBlendedThreeHundredPixelsLeftOfItsBox) {
-    ScratchFolder scratch;
-    ViewsWindow w(PrepareSettingsFile(scratch.path()));
-    w.app.logo = halfRedLogo();
+    ViewsWindow w;
+    ASSERT_EQ(w.app.logo, nullptr) << "the test program carries no logo";
+    w.app.logo = halfRedLogo();  // freed with the program's logo
     w.app.logoSize = {64, 64};
+    SendMessageW(w.app.window, WM_SIZE, SIZE_RESTORED, 0);  // box 402 is laid out only with a logo
     ShowView(w.app, ViewId::Info);
     RECT box;
     GetWindowRect(w.control(402), &box);
@@ -84,8 +81,6 @@ TEST(InfoView, LogoIsBlendedThreeHundredPixelsLeftOfItsBox) {
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);
-    DeleteObject(w.app.logo);
-    w.app.logo = nullptr;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ui/messages.h"
 #include "ui/settings_view.h"
 #include "ui/settings_win.h"
 #include "views_window.h"
@@ -16,15 +17,8 @@ namespace {
 using test::ScratchFolder;
 using test::ViewsWindow;
 
-class SettingsViewTest : public testing::Test {
+class SettingsViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        OleInitialize(nullptr);
-        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
-    void SetUp() override { savedLanguage_ = currentUiLanguage(); }
-    void TearDown() override { setCurrentUiLanguage(savedLanguage_); }
 
     static int selection(const ViewsWindow& w, int id) {
         return static_cast<int>(SendMessageW(w.control(id), CB_GETCURSEL, 0, 0));
@@ -48,24 +42,24 @@ protected:
     }
 
     ScratchFolder scratch_;
-    int savedLanguage_ = kEnglish;
+    const std::wstring ini_ = SettingsFilePath();
 };
 
 TEST_F(SettingsViewTest, FillEditAndBackRoundTripThroughSettingsIni) {
-    setCurrentUiLanguage(kEnglish);
-    const std::wstring ini = PrepareSettingsFile(scratch_.path());
-    ViewsWindow w(ini);
     const std::wstring kept = scratch_.makeFolder(L"Behalten");
-    w.app.settings.algo = "mse";
-    w.app.settings.hashSize = 12;  // not offered: the list shows 16 x 16
-    w.app.settings.thumbW = 55;
-    w.app.settings.thumbH = 77;
-    w.app.settings.updateMode = 1;
-    w.app.settings.sameAsp = true;
-    w.app.settings.ignore = {kept};
+    AppSettings model;
+    model.algo = "mse";
+    model.hashSize = 12;  // not offered: the list shows 16 x 16
+    model.thumbW = 55;
+    model.thumbH = 77;
+    model.updateMode = 1;
+    model.sameAsp = true;
+    model.ignore = {kept};
+    ViewsWindow w(model);
 
-    FillSettingsView(w.app);
-    ShowView(w.app, ViewId::Settings);
+    w.command(112);  // the start view's "Settings" link fills and shows the view
+    ASSERT_EQ(w.app.view, ViewId::Settings);
+    EXPECT_TRUE(IsWindowVisible(w.control(312)));
     EXPECT_EQ(selection(w, 303), 7);
     EXPECT_EQ(selection(w, 316), 1);
     EXPECT_EQ(selection(w, 501), 1);
@@ -90,7 +84,7 @@ TEST_F(SettingsViewTest, FillEditAndBackRoundTripThroughSettingsIni) {
 
     w.command(300);
     EXPECT_EQ(w.app.view, ViewId::Start);
-    const AppSettings saved = LoadSettings(ini);
+    const AppSettings saved = LoadSettings(ini_);
     EXPECT_EQ(saved.algo, "vhash");
     EXPECT_EQ(saved.hashSize, 64);
     EXPECT_EQ(saved.thumbW, 10);
@@ -105,23 +99,21 @@ TEST_F(SettingsViewTest, FillEditAndBackRoundTripThroughSettingsIni) {
 }
 
 TEST_F(SettingsViewTest, ThemeAndUpdateModeTakeEffectAndAreSavedAtOnce) {
-    const std::wstring ini = PrepareSettingsFile(scratch_.path());
-    ViewsWindow w(ini);
-    ShowView(w.app, ViewId::Settings);
+    ViewsWindow w;
+    w.command(112);
     w.choose(326, 2);
     EXPECT_TRUE(w.app.theme.dark);
-    EXPECT_EQ(LoadSettings(ini).theme, 2);
+    EXPECT_EQ(LoadSettings(ini_).theme, 2);
     w.choose(326, 1);
     EXPECT_FALSE(w.app.theme.dark);
     w.choose(501, 2);
-    EXPECT_EQ(LoadSettings(ini).updateMode, 2);
-    EXPECT_EQ(LoadSettings(ini).theme, 1);
+    EXPECT_EQ(LoadSettings(ini_).updateMode, 2);
+    EXPECT_EQ(LoadSettings(ini_).theme, 1);
 }
 
 TEST_F(SettingsViewTest, IgnoreListAddTwiceThenDeleteKeyAndRemove) {
-    const std::wstring ini = PrepareSettingsFile(scratch_.path());
-    ViewsWindow w(ini);
-    ShowView(w.app, ViewId::Settings);
+    ViewsWindow w;
+    w.command(112);
     const std::wstring folder = scratch_.makeFolder(L"Ignoriert");
     // The button adds what the browser returns, without a duplicate test.
     w.dialogs.folders = {folder, folder};
@@ -131,7 +123,7 @@ TEST_F(SettingsViewTest, IgnoreListAddTwiceThenDeleteKeyAndRemove) {
     ASSERT_EQ(w.dialogs.browseTitles.size(), 3u);
     EXPECT_EQ(w.dialogs.browseTitles[0], UiText(90));
     EXPECT_EQ(listPaths(w, 312), (std::vector<std::wstring>{folder, folder}));
-    EXPECT_EQ(LoadSettings(ini).ignore, (std::vector<std::wstring>{folder, folder}));
+    EXPECT_EQ(LoadSettings(ini_).ignore, (std::vector<std::wstring>{folder, folder}));
 
     selectRow(w, 312, 0);
     NMLVKEYDOWN key{};
@@ -139,18 +131,18 @@ TEST_F(SettingsViewTest, IgnoreListAddTwiceThenDeleteKeyAndRemove) {
     key.wVKey = VK_DELETE;
     SendMessageW(w.app.window, WM_NOTIFY, 312, reinterpret_cast<LPARAM>(&key));
     EXPECT_EQ(listPaths(w, 312), std::vector<std::wstring>{folder});
-    EXPECT_EQ(LoadSettings(ini).ignore.size(), 1u);
+    EXPECT_EQ(LoadSettings(ini_).ignore.size(), 1u);
 
     selectRow(w, 312, 0);
     w.command(314);
     EXPECT_TRUE(listPaths(w, 312).empty());
     EXPECT_TRUE(w.app.settings.ignore.empty());
-    EXPECT_TRUE(LoadSettings(ini).ignore.empty());
+    EXPECT_TRUE(LoadSettings(ini_).ignore.empty());
 }
 
 TEST_F(SettingsViewTest, ClearCacheDeletesTheFileOrSaysWhyItCannot) {
     const std::wstring cache = scratch_.makeFile(L"LocalAppData\\Duplora\\features.cache");
-    ViewsWindow w(PrepareSettingsFile(scratch_.path()));
+    ViewsWindow w;
     w.command(310);
     EXPECT_FALSE(std::filesystem::exists(cache));
     ASSERT_EQ(w.dialogs.boxes.size(), 1u);
@@ -176,17 +168,18 @@ TEST_F(SettingsViewTest, ClearCacheDeletesTheFileOrSaysWhyItCannot) {
 }
 
 TEST_F(SettingsViewTest, LanguageChangeRefillsTheListsKeepingTheirSelection) {
-    setCurrentUiLanguage(kEnglish);
-    ViewsWindow w(PrepareSettingsFile(scratch_.path()));
-    w.app.settings.theme = 2;
-    w.app.settings.algo = "phash";
-    FillSettingsView(w.app);
+    AppSettings model;
+    model.theme = 2;
+    model.algo = "phash";
+    ViewsWindow w(model);
+    w.command(112);
     wchar_t entry[256] = {};
     SendMessageW(w.control(326), CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(entry));
     EXPECT_STREQ(entry, L"Dark");
 
+    // What a choice in the language list leads to, without touching the registry.
     setCurrentUiLanguage(0);
-    FillSettingsLists(w.app);
+    SendMessageW(w.app.window, kLanguageChangedMessage, 0, 0);
     SendMessageW(w.control(326), CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(entry));
     EXPECT_STREQ(entry, UiTextIn(0, 17));
     EXPECT_EQ(selection(w, 326), 2);
@@ -194,6 +187,7 @@ TEST_F(SettingsViewTest, LanguageChangeRefillsTheListsKeepingTheirSelection) {
     EXPECT_EQ(selection(w, 329), 0);
     EXPECT_EQ(SendMessageW(w.control(329), CB_GETCOUNT, 0, 0), kUiLanguageCount);
     EXPECT_EQ(w.text(306), L"x");
+    EXPECT_EQ(w.text(325), UiTextIn(0, 92));
     wchar_t header[64] = {};
     HDITEMW item{};
     item.mask = HDI_TEXT;
@@ -204,8 +198,8 @@ TEST_F(SettingsViewTest, LanguageChangeRefillsTheListsKeepingTheirSelection) {
 }
 
 TEST_F(SettingsViewTest, InformationLinkAndBack) {
-    ViewsWindow w(PrepareSettingsFile(scratch_.path()));
-    ShowView(w.app, ViewId::Settings);
+    ViewsWindow w;
+    w.command(112);
     w.command(330);
     EXPECT_EQ(w.app.view, ViewId::Info);
     EXPECT_TRUE(IsWindowVisible(w.control(404)));

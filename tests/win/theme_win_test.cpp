@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "ui/settings_win.h"
+#include "ui/drop_target.h"
 #include "ui/theme.h"
 #include "views_window.h"
 
 namespace imagotwin {
 namespace {
 
-using test::ScratchFolder;
 using test::ViewsWindow;
 
 // A control painted by itself (WM_PRINTCLIENT) into a 32-bit bitmap.
@@ -64,12 +64,8 @@ std::string show(Rgb c) {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-class ThemeTest : public testing::Test {
+class ThemeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&icc);
-    }
     void TearDown() override { setAppsUseLightTheme(std::nullopt); }
 
     // The Windows app theme value, or none.
@@ -84,13 +80,11 @@ protected:
     static void immersiveColorSetChanged(const ViewsWindow& w) {
         SendMessageW(w.app.window, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
     }
-
-    ScratchFolder scratch_;
 };
 
 TEST_F(ThemeTest, StaticsAndOwnerDrawnButtonInBothPalettes) {
-    ViewsWindow w(PrepareSettingsFile(scratch_.path()));
-    ShowView(w.app, ViewId::Settings);
+    ViewsWindow w;
+    w.command(112);
     for (int setting : {1, 2}) {
         SCOPED_TRACE(setting == 2 ? "dark" : "light");
         w.app.settings.theme = setting;
@@ -125,9 +119,7 @@ TEST_F(ThemeTest, StaticsAndOwnerDrawnButtonInBothPalettes) {
 
 TEST_F(ThemeTest, WindowsSettingFollowsTheAppThemeLive) {
     setAppsUseLightTheme(std::nullopt);
-    ViewsWindow w(PrepareSettingsFile(scratch_.path()));
-    w.app.settings.theme = 0;
-    ApplyTheme(w.app);
+    ViewsWindow w;  // theme 0, "Windows (system)"
     EXPECT_FALSE(w.app.theme.dark) << "no registry value: light";
 
     setAppsUseLightTheme(0);
@@ -151,13 +143,12 @@ TEST_F(ThemeTest, WindowsSettingFollowsTheAppThemeLive) {
 }
 
 TEST_F(ThemeTest, DarkListHeadersInCompatibilityMode) {
-    ViewsWindow w(PrepareSettingsFile(scratch_.path()));
-    w.app.forceLegacyDrop = true;
-    SetUpDragDrop(w.app);
+    AppSettings dark;
+    dark.theme = 2;
+    ViewsWindow w(dark, {L"--legacy-drop"});
     ASSERT_TRUE(w.app.drop.compatibility);
-    ShowView(w.app, ViewId::Settings);
-    w.app.settings.theme = 2;
-    ApplyTheme(w.app);
+    ASSERT_TRUE(w.app.theme.dark);
+    w.command(112);
 
     HWND header = ListView_GetHeader(w.control(312));
     RECT item;
