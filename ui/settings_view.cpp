@@ -2,12 +2,10 @@
 // runs its commands. The rules live in settings_form.h.
 #include "ui/settings_view.h"
 
-
-#include <filesystem>
-
 #include "cache/feature_cache.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
+#include "ui/folder_paths.h"
 #include "ui/language_win.h"
 #include "ui/settings_form.h"
 #include "ui/start_view.h"
@@ -230,9 +228,8 @@ bool OnSettingsNotify(App& app, const NMHDR& header, LRESULT& result) {
 bool AddIgnoredFolder(App& app, const std::wstring& path) {
     const std::optional<std::wstring> folder = ResolveFolderToAdd(path);
     if (!folder || folder->empty()) return false;
-    const std::filesystem::path candidate(*folder);
     for (const std::wstring& listed : app.settings.ignore)
-        if (std::filesystem::path(listed) == candidate) return false;
+        if (sameFolderPath(listed, *folder)) return false;
     app.settings.ignore.push_back(*folder);
     InsertFolderRow(control(app, kIgnoreListId), *folder);
     SaveAppSettings(app);

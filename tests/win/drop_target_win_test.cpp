@@ -122,7 +122,7 @@ TEST_F(DropTest, OntoTheIgnoreListOnlyInTheSettingsView) {
     EXPECT_EQ(w.app.view, ViewId::Settings);
     EXPECT_TRUE(w.app.settings.folders.empty());
 
-    ProcessDroppedPaths(w.app, {a}, onList);
+    ProcessDroppedPaths(w.app, {a + L"\\"}, onList);
     EXPECT_EQ(w.app.settings.ignore.size(), 1u) << "a drop does not list a folder twice";
     EXPECT_EQ(w.text(115), L"Drop received, but it contains no new folder (already listed, or not a folder).");
 
