@@ -107,6 +107,19 @@ TEST_F(DropTest, DroppedFilesAddTheirFoldersOnceAndReport) {
     EXPECT_TRUE(std::filesystem::exists(photo)) << "a drop changes nothing on disk";
 }
 
+TEST_F(DropTest, ADroppedLinkToAFolderAddsTheLinksParent) {
+    const std::wstring target = scratch_.makeFolder(L"Ziel");
+    const std::wstring parent = scratch_.makeFolder(L"Verweise");
+    const std::wstring link = parent + L"\\Verweis";
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "symbolic links cannot be made here (error " << GetLastError() << ")";
+    if (!(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "this system does not report the link as one";
+    ViewsWindow w;
+    ProcessDroppedPaths(w.app, {link}, middleOf(w.control(103)));
+    EXPECT_EQ(w.app.settings.folders, std::vector<std::wstring>{parent});
+}
+
 TEST_F(DropTest, OntoTheIgnoreListOnlyInTheSettingsView) {
     ViewsWindow w;
     const std::wstring a = scratch_.makeFolder(L"Nicht durchsuchen");
