@@ -23,7 +23,8 @@ COLORREF ref(Rgb c) { return RGB(c.r, c.g, c.b); }
 
 using DwmSetWindowAttributeFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
 
-// Looked up once: dwmapi.dll is absent on some systems and under some Wine set-ups.
+// Looked up once at run time: the program must also start where dwmapi.dll
+// or the function is missing.
 DwmSetWindowAttributeFn dwmSetWindowAttribute() {
     static const DwmSetWindowAttributeFn fn = [] {
         HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
