@@ -1,12 +1,15 @@
 #include "cache/feature_cache.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 #include "cache/path_utf8.h"
+#include "cache/replace_file.h"
 
 namespace imagotwin {
 
@@ -45,6 +48,17 @@ private:
     uint64_t remaining_;
 };
 
+// Windows refuses to open the file for the moment another program puts its
+// new cache in place: a file that is there gets a few more tries.
+bool openForReading(std::filebuf& buf, const std::filesystem::path& file) {
+    for (int attempt = 0; !buf.open(file, std::ios::in | std::ios::binary); ++attempt) {
+        std::error_code ec;
+        if (attempt >= 40 || !std::filesystem::exists(file, ec)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return true;
+}
+
 template <typename T>
 void putNumber(std::string& out, T v) {
     using U = std::make_unsigned_t<T>;
@@ -56,12 +70,13 @@ void putNumber(std::string& out, T v) {
 
 bool FeatureCache::load(const std::filesystem::path& file) {
     entries_.clear();
-    std::error_code ec;
-    const uint64_t total = std::filesystem::file_size(file, ec);
-    if (ec) return false;
     std::filebuf buf;
-    if (!buf.open(file, std::ios::in | std::ios::binary)) return false;
-    Reader in(buf, total);
+    if (!openForReading(buf, file)) return false;
+    // The length of the file that is open, not of whatever the name holds
+    // by now: another writer may replace it at any moment.
+    const auto end = buf.pubseekoff(0, std::ios::end, std::ios::in);
+    if (end < 0 || buf.pubseekpos(0, std::ios::in) != 0) return false;
+    Reader in(buf, uint64_t(end));
 
     char magic[4];
     uint32_t count = 0;
@@ -125,23 +140,50 @@ size_t FeatureCache::prune() {
     return removed;
 }
 
+bool cacheFileReplaceable(const std::filesystem::path& file, std::string& why) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(file, ec);
+    if (st.type() == std::filesystem::file_type::not_found) return true;
+    if (ec) {
+        why = "cannot be checked (" + ec.message() + ")";
+        return false;
+    }
+    if (st.type() == std::filesystem::file_type::directory) {
+        why = "is a folder, not a cache file";
+        return false;
+    }
+    if (st.type() != std::filesystem::file_type::regular) {
+        why = "is not a regular file";
+        return false;
+    }
+    // An empty file holds nothing that could be lost.
+    if (std::filesystem::file_size(file, ec) == 0 && !ec) return true;
+    char magic[4] = {};
+    std::filebuf buf;
+    if (!openForReading(buf, file) || buf.sgetn(magic, 4) != 4 ||
+        std::memcmp(magic, kMagic, 4) != 0) {
+        why = "is not a cache file (it does not start with \"DFC1\")";
+        return false;
+    }
+    return true;
+}
+
 bool FeatureCache::save(const std::filesystem::path& file) const {
+    std::string why;
+    if (!cacheFileReplaceable(file, why)) return false;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    std::ofstream out(tmp, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out) return false;
 
     uint64_t count = 0;
     for (const auto& [key, e] : entries_)
         if (key.size() <= kMaxKeyLength && e.features.size() <= kMaxFeatureLength) ++count;
     if (count > std::numeric_limits<uint32_t>::max()) return false;
 
+    ReplacingFile out(file);
+    if (!out.open(ec)) return false;
     std::string head(kMagic, 4);
     putNumber(head, uint32_t(count));
-    out.write(head.data(), std::streamsize(head.size()));
+    out.write(head.data(), head.size());
     std::string rec;
     for (const auto& [key, e] : entries_) {
         if (key.size() > kMaxKeyLength || e.features.size() > kMaxFeatureLength) continue;
@@ -153,20 +195,10 @@ bool FeatureCache::save(const std::filesystem::path& file) const {
         putNumber(rec, e.width);
         putNumber(rec, e.height);
         putNumber(rec, uint32_t(e.features.size()));
-        out.write(rec.data(), std::streamsize(rec.size()));
-        out.write(reinterpret_cast<const char*>(e.features.data()), std::streamsize(e.features.size()));
+        rec.append(reinterpret_cast<const char*>(e.features.data()), e.features.size());
+        if (!out.write(rec.data(), rec.size())) break;
     }
-    out.flush();
-    const bool written = bool(out);
-    out.close();
-    if (!written || out.fail()) return false;
-
-    std::filesystem::rename(tmp, file, ec);
-    if (!ec) return true;
-    // Some file systems refuse to rename over an existing file.
-    std::filesystem::remove(file, ec);
-    std::filesystem::rename(tmp, file, ec);
-    return !ec;
+    return out.commit(ec);
 }
 
 bool clearCacheFile(const std::filesystem::path& file) {

@@ -52,9 +52,12 @@ public:
     // longer exists or cannot be checked; returns how many were removed.
     size_t prune();
 
-    // Writes every entry to file + ".tmp" and renames that over file, so the
-    // old file stays intact until the new one is complete. Creates the
-    // folder when needed. Entries whose key or features exceed the format's
+    // Writes every entry to a temporary file of this writer beside file and
+    // puts it in place in one step (ReplacingFile), so the old file stays
+    // intact until the new one is complete, whoever else saves at the same
+    // time. Creates the folder when needed. Refuses (false, nothing touched)
+    // when file is something other than a cache file or nothing, see
+    // cacheFileReplaceable. Entries whose key or features exceed the format's
     // limits are left out (one of them would make the whole file unreadable).
     bool save(const std::filesystem::path& file) const;
 
@@ -75,6 +78,12 @@ private:
 // ~/.cache/imagotwin/features.cache) on Linux; "features.cache" in the current
 // folder when the environment names no such place.
 std::filesystem::path defaultCachePath();
+
+// Whether a cache may be saved at file: true when nothing is there, or an
+// empty file, or a file that starts with the cache magic. Otherwise false
+// with the reason in `why` ("is a folder, not a cache file", "is not a cache
+// file ..."): a photo or a folder given as the cache path is never replaced.
+bool cacheFileReplaceable(const std::filesystem::path& file, std::string& why);
 
 // Deletes the cache file; a missing file is no error. Returns false only when
 // a file exists and cannot be removed.

@@ -8,11 +8,29 @@
 #include <map>
 
 #include "cache/feature_cache.h"
+#include "methods/method_table.h"
 #include "results/export.h"
 
 namespace imagotwin::cli {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// One help line per row of the method table.
+std::string methodLines() {
+    std::string lines;
+    for (const MethodInfo& m : methodTable()) {
+        lines += std::string(27, ' ');
+        lines += m.key;
+        lines += std::string(m.key.size() < 12 ? 13 - m.key.size() : 1, ' ');
+        lines += m.help;
+        lines += '\n';
+    }
+    return lines;
+}
+
+}  // namespace
 
 std::string helpText() {
     return R"(Usage: imagotwin-cli [options] FOLDER...
@@ -26,14 +44,7 @@ Search:
   --ignore DIR           leave out this folder and everything below it
                          (repeatable)
   --method KEY           comparison method (default dhash):
-                           dhash  difference hash ("hash" is the same)
-                           ahash  average hash       mhash  median hash
-                           vhash  vertical gradient  ddhash double gradient
-                           bhash  blockhash          phash  perceptual hash
-                           mse    mean squared error mae    mean absolute error
-                           ssim   SSIM               mssim  mean SSIM
-                           levenshtein, sift  edit distances over the pixels
-  --exact                group byte-identical files (SHA-256) instead
+)" + methodLines() + R"(  --exact                group byte-identical files (SHA-256) instead
   --threshold N          minimum similarity in percent, 0 to 100 (default: the
                          method's own: 90 for the hashes, 97 mse, 87 mae,
                          70 ssim and mssim, 65 levenshtein and sift)
@@ -59,13 +70,17 @@ Output:
                          marks ticked files with [x]
   --list-selected        print only the ticked paths, one a line (needs
                          --auto-select)
+  --print0               with --list-selected: end each path with a NUL
+                         byte instead of a line end, for xargs -0 and the
+                         like (names may hold line breaks)
   -q, --quiet            print no progress, summary or groups
   --timings              print the time of each phase on standard error
   --threads N            use N threads (default: one per hardware thread)
 
 Acting on the ticked files (needs --auto-select and --yes):
   --move-to DIR          move them into the existing folder DIR; a name taken
-                         there becomes name_2, name_3, ...
+                         there becomes name_2, name_3, ...; a file already
+                         in DIR stays where it is
   --recycle              move them to the trash (the recycle bin on Windows)
   --yes                  confirm the action; without it nothing is touched
   No action ever takes every copy of a group.
@@ -77,7 +92,9 @@ A progress line appears on standard error when it is a terminal. Ctrl+C stops
 the search; the features computed so far are still saved in the cache.
 
 Exit status: 0 the search ran (with or without groups), 1 cancelled,
-2 wrong command line or unknown method, 3 an export or a file action failed.
+2 wrong command line or unknown method, 3 an export, a file action, the
+cache file or standard output failed. The cache file is only ever replaced
+when it is a cache file; anything else there is left untouched.
 
 Examples:
   imagotwin-cli -r ~/Pictures
@@ -136,6 +153,7 @@ ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
         {"--no-cache", [&] { noCache = true; }},
         {"--auto-select", [&] { o.autoSelect = true; }},
         {"--list-selected", [&] { o.listSelected = true; }},
+        {"--print0", [&] { o.print0 = true; }},
         {"--recycle", [&] { recycle = true; }},
         {"--yes", [&] { o.yes = true; }},
         {"-q", [&] { o.quiet = true; }},
@@ -243,6 +261,8 @@ ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
         po.error = "--cache and --no-cache exclude each other";
     } else if (recycle && moveTo) {
         po.error = "--recycle and --move-to exclude each other";
+    } else if (o.print0 && !o.listSelected) {
+        po.error = "--print0 ends the paths of --list-selected: add --list-selected";
     } else if (o.listSelected && !o.autoSelect) {
         po.error = "--list-selected prints the files that --auto-select ticks: add --auto-select";
     } else if ((recycle || moveTo) && !o.autoSelect) {

@@ -21,6 +21,7 @@ struct CliOptions {
     std::optional<std::filesystem::path> csvPath;
     bool autoSelect = false;
     bool listSelected = false;      // print the ticked paths instead of the groups
+    bool print0 = false;            // end each listed path with NUL instead of a line end
     FileAction action = FileAction::None;
     std::filesystem::path moveTo;
     bool yes = false;               // act without a further question

@@ -1,9 +1,12 @@
 #include "cli/run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cache/feature_cache.h"
+#include "cli/listing.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "engine/pipeline.h"
@@ -27,8 +30,8 @@ std::string plural(uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void printSummary(std::ostream& out, const SearchResult& r) {
-    out << r.algorithm << ", threshold " << formatPercent(r.threshold) << "%\n";
+void printSummary(std::ostream& out, const SearchRequest& request, const SearchResult& r) {
+    out << listedAlgorithm(request, r) << ", threshold " << formatPercent(r.threshold) << "%\n";
     out << plural(r.filesFound, "file", "files") << " found: " << r.files.size() << " compared, "
         << r.unreadable << " unreadable, " << r.singleColourSkipped << " single-colour skipped, "
         << r.fromCache << " from cache\n";
@@ -55,7 +58,7 @@ void printGroups(std::ostream& out, const SearchResult& r, const ResultViewState
             std::snprintf(line, sizeof line, "%s%9s  %12llu B  %11s  ",
                           marks ? (state.isTicked(m.index) ? "  [x] " : "  [ ] ") : "  ",
                           similarity.c_str(), static_cast<unsigned long long>(f.size), dims.c_str());
-            out << line << pathUtf8(f.path) << "\n";
+            out << line << escapeControls(pathUtf8(f.path)) << "\n";
         }
     }
 }
@@ -82,14 +85,73 @@ void printTimings(std::ostream& err, const ProgressMonitor& p, const SearchResul
     err << line;
 }
 
+// The path as a script must get it to act on the right file: the native bytes
+// on Linux, UTF-8 on Windows.
+std::string scriptPath(const fs::path& p) {
+#ifdef _WIN32
+    return pathUtf8(p);
+#else
+    return p.native();
+#endif
+}
+
+// --list-selected: one path a line, or each ended by NUL with --print0. A
+// path holding a line break cannot be told apart in lines: it is left out
+// and named (escaped) on standard error instead of misleading the reader.
+bool listSelected(CliEnvironment& env, const SearchResult& result, const std::vector<size_t>& targets,
+                  bool print0) {
+    bool complete = true;
+    for (size_t i : targets) {
+        const std::string p = scriptPath(result.files[i].path);
+        if (print0) {
+            env.out << p << '\0';
+        } else if (p.find_first_of("\n\r") != std::string::npos) {
+            env.err << kProgram << "left out of the list, its name holds a line break (use --print0): "
+                    << escapeControls(pathUtf8(result.files[i].path)) << "\n";
+            complete = false;
+        } else {
+            env.out << p << "\n";
+        }
+    }
+    return complete;
+}
+
+int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env);
+
+// Flushes standard output and keeps the reason of the first failure. A write
+// may fail before the flush (a listing larger than the buffer); errno is
+// cleared before each part of the output, so what it holds then is that
+// write's reason.
+void flushOutput(CliEnvironment& env) {
+    if (env.out) env.out.flush();
+    if (!env.out && env.outError == 0) env.outError = errno;
+}
+
 }  // namespace
 
 int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
+    int status = runCliChecked(args, env);
+    // A listing lost on a full disk or a closed pipe must not pass for success.
+    if (env.out) errno = 0;
+    flushOutput(env);
+    if (!env.out) {
+        env.err << kProgram << "cannot write to standard output";
+        if (env.outError != 0) env.err << ": " << std::strerror(env.outError);
+        env.err << "\n";
+        if (status == kExitOk) status = kExitIncomplete;
+    }
+    return status;
+}
+
+namespace {
+
+int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
     ParseOutcome parsed = parseCommandLine(args);
     if (!parsed.error.empty()) {
         env.err << kProgram << parsed.error << "\n";
         return kExitUsage;
     }
+    errno = 0;
     if (parsed.showHelp) {
         env.out << helpText();
         return kExitOk;
@@ -109,6 +171,16 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
             env.err << kProgram << "warning: not a folder, nothing found there: " << pathUtf8(folder)
                     << "\n";
     if (o.useDefaultCache) o.request.cachePath = defaultCachePath();
+    bool cacheRefused = false;
+    if (!o.request.cachePath.empty()) {
+        std::string why;
+        if (!cacheFileReplaceable(o.request.cachePath, why)) {
+            env.err << kProgram << "cache file " << pathUtf8(o.request.cachePath) << " " << why
+                    << "; it is left untouched and this search runs without a cache\n";
+            o.request.cachePath.clear();
+            cacheRefused = true;
+        }
+    }
 
     static const std::atomic<bool> neverCancelled{false};
     ProgressMonitor progress(env.err, env.stderrIsTerminal && !o.quiet);
@@ -135,15 +207,16 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
     if (o.autoSelect) autoSelect(result, state);
     const DisplayRows rows = storedOrderRows(result, state);
 
+    int status = cacheRefused ? kExitIncomplete : kExitOk;
+    errno = 0;
     if (o.listSelected) {
-        for (size_t i : actionTargets(rows.files, state)) env.out << pathUtf8(result.files[i].path) << "\n";
+        if (!listSelected(env, result, actionTargets(rows.files, state), o.print0)) status = kExitIncomplete;
     } else if (!o.quiet) {
-        printSummary(env.out, result);
+        printSummary(env.out, o.request, result);
         printGroups(env.out, result, state, o.autoSelect);
     }
-    env.out.flush();
+    flushOutput(env);
 
-    int status = kExitOk;
     // The exports record what the search found, before any file is touched.
     const ExportSnapshot snapshot = makeExportSnapshot(result, state);
     const std::pair<const std::optional<fs::path>*, bool> exports[] = {{&o.jsonPath, true},
@@ -182,6 +255,9 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
                     << (o.action == FileAction::MoveTo ? " moved to " + pathUtf8(o.moveTo)
                                                        : std::string(" moved to the trash"))
                     << ".\n";
+            if (report.skipped > 0)
+                env.out << plural(report.skipped, "file", "files") << " already in " << pathUtf8(o.moveTo)
+                        << ", left alone.\n";
         }
         if (report.failed > 0) {
             env.err << report.succeeded << " succeeded, " << report.failed << " failed:"
@@ -191,5 +267,7 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
     }
     return status;
 }
+
+}  // namespace
 
 }  // namespace imagotwin::cli

@@ -22,8 +22,11 @@ struct CliEnvironment {
     std::ostream& err;
     bool stderrIsTerminal = false;  // draw the progress line
     const std::atomic<bool>* cancel = nullptr;
+    int outError = 0;  // errno of the first failed flush of `out` (0: none seen)
 };
 
+// A failed write to `out` (a full disk, a closed pipe) ends in kExitIncomplete
+// and a message on `err`, whatever else went well.
 int runCli(const std::vector<std::filesystem::path>& args, CliEnvironment& env);
 
 }  // namespace imagotwin::cli

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <unordered_set>
 
 #include "engine/file_system.h"
 
@@ -15,6 +16,12 @@ namespace {
 constexpr std::array<std::string_view, 15> kExtensions = {
     ".jpg", ".jpeg", ".png", ".bmp", ".gif", ".tga", ".ppm", ".pgm",
     ".pnm", ".tif", ".tiff", ".webp", ".heic", ".heif", ".jfif",
+};
+
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& id) const {
+        return std::hash<uint64_t>{}(id.file * 0x9E3779B97F4A7C15ull ^ id.device);
+    }
 };
 
 }  // namespace
@@ -91,7 +98,19 @@ std::vector<std::filesystem::path> discoverFiles(const SearchRequest& request) {
 
     std::stable_sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    // One file reached under several names (a folder given twice in other
+    // spellings, a link to a folder, hard links) is one file: otherwise it
+    // forms a group with itself and an action takes its only copy. The first
+    // name in path order stays; a file that cannot be queried keeps its name.
+    std::unordered_set<FileIdentity, FileIdentityHash> seen;
+    seen.reserve(found.size());
+    std::vector<std::filesystem::path> files;
+    files.reserve(found.size());
+    for (auto& p : found) {
+        FileIdentity id;
+        if (!fileIdentity(p, id) || seen.insert(id).second) files.push_back(std::move(p));
+    }
+    return files;
 }
 
 }  // namespace imagotwin

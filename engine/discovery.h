@@ -12,7 +12,8 @@
 namespace imagotwin {
 
 // The image paths of the request in path order (std::filesystem::path
-// comparison), each once. Each path is the folder as the user gave it joined
+// comparison), each file once: of several names of one file (FileIdentity)
+// the first in path order stays. Each path is the folder as the user gave it joined
 // with the relative path found below it. Never fails: folders that cannot be
 // listed contribute what was found before the failure.
 std::vector<std::filesystem::path> discoverFiles(const SearchRequest& request);

@@ -39,6 +39,14 @@ bool listFolder(const std::filesystem::path& folder,
     return ok;
 }
 
+bool fileIdentity(const std::filesystem::path& path, FileIdentity& id) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    id.device = uint64_t(st.st_dev);
+    id.file = uint64_t(st.st_ino);
+    return true;
+}
+
 bool fileSizeAndTime(const std::filesystem::path& path, uint64_t& size, int64_t& mtime) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;

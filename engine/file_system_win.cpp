@@ -41,6 +41,21 @@ bool listFolder(const std::filesystem::path& folder,
     return ok;
 }
 
+bool fileIdentity(const std::filesystem::path& path, FileIdentity& id) {
+    // No access rights are asked for: the file may be open elsewhere, and
+    // backup semantics let the same call open a folder.
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return false;
+    id.device = info.dwVolumeSerialNumber;
+    id.file = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 bool fileSizeAndTime(const std::filesystem::path& path, uint64_t& size, int64_t& mtime) {
     WIN32_FILE_ATTRIBUTE_DATA a;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return false;

@@ -174,14 +174,12 @@ uint64_t MultiIndex::query(uint32_t a, std::span<const uint8_t> featuresOfA, Que
     return visited;
 }
 
-uint64_t compareOneIndexed(uint32_t a, const MultiIndex& index,
-                           const std::vector<std::vector<uint8_t>>& features, uint64_t bits,
-                           float threshold, const PropertyFilter& filter, NeighbourList& out,
+uint64_t compareOneIndexed(uint32_t a, const IndexedComparison& job, NeighbourList& out,
                            MultiIndex::Query& scratch) {
-    const uint64_t visited = index.query(a, features[a], scratch);
+    const uint64_t visited = job.index.query(a, job.features[a], scratch);
     for (const auto& [k, d] : scratch.found) {
-        const double s = std::clamp((1.0 - double(d) / double(bits)) * 100.0, 0.0, 100.0);
-        if (float(s) >= threshold && filter.passes(a, k)) out.push_back({k, float(s)});
+        const double s = std::clamp((1.0 - double(d) / double(job.bits)) * 100.0, 0.0, 100.0);
+        if (float(s) >= job.threshold && job.filter.passes(a, k)) out.push_back({k, float(s)});
     }
     return visited;
 }
@@ -201,18 +199,17 @@ std::vector<FeatureBytes> makeSignatures(const Algorithm& method,
     return signatures;
 }
 
-void compareOnePairwise(uint32_t a, const Algorithm& method,
-                        const std::vector<std::vector<uint8_t>>& features,
-                        const std::vector<FeatureBytes>& signatures, float threshold,
-                        const PropertyFilter& filter, NeighbourList& out) {
-    const bool prefilter = !signatures.empty();
+void compareOnePairwise(uint32_t a, const PairwiseComparison& job, NeighbourList& out) {
+    const auto& features = job.features;
+    const bool prefilter = !job.signatures.empty();
     const FeatureView fa = features[a];
     for (size_t k = size_t(a) + 1; k < features.size(); ++k) {
-        if (!filter.passes(a, k)) continue;
-        if (prefilter && !method.mayMatch(signatures[a], signatures[k], fa.size(), features[k].size(), threshold))
+        if (!job.filter.passes(a, k)) continue;
+        if (prefilter &&
+            !job.method.mayMatch(job.signatures[a], job.signatures[k], fa.size(), features[k].size(), job.threshold))
             continue;
-        const float x = method.compareAtLeast(fa, features[k], threshold);
-        if (x >= threshold) out.push_back({uint32_t(k), x});
+        const float x = job.method.compareAtLeast(fa, features[k], job.threshold);
+        if (x >= job.threshold) out.push_back({uint32_t(k), x});
     }
 }
 

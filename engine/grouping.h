@@ -98,13 +98,20 @@ private:
     std::vector<std::vector<uint32_t>> ids_;      // per block: images, ascending per bucket
 };
 
+// What every comparison step of a search through the multi-index shares.
+struct IndexedComparison {
+    const MultiIndex& index;
+    const std::vector<std::vector<uint8_t>>& features;
+    uint64_t bits;  // of one hash
+    float threshold;
+    const PropertyFilter& filter;
+};
+
 // One comparison step for image a with the multi-index: similarity
 // (1 - d / B) * 100 of every candidate within the radius, kept when it
 // reaches threshold and the property filter passes.
 // Returns the candidates visited.
-uint64_t compareOneIndexed(uint32_t a, const MultiIndex& index,
-                           const std::vector<std::vector<uint8_t>>& features, uint64_t bits,
-                           float threshold, const PropertyFilter& filter, NeighbourList& out,
+uint64_t compareOneIndexed(uint32_t a, const IndexedComparison& job, NeighbourList& out,
                            MultiIndex::Query& scratch);
 
 // Signatures for the pairwise pre-filter; empty when any image's signature is
@@ -112,11 +119,17 @@ uint64_t compareOneIndexed(uint32_t a, const MultiIndex& index,
 std::vector<FeatureBytes> makeSignatures(const Algorithm& method,
                                          const std::vector<std::vector<uint8_t>>& features);
 
+// What every pairwise comparison step of a search shares.
+struct PairwiseComparison {
+    const Algorithm& method;
+    const std::vector<std::vector<uint8_t>>& features;
+    const std::vector<FeatureBytes>& signatures;  // empty: no pre-test
+    float threshold;
+    const PropertyFilter& filter;
+};
+
 // One pairwise comparison step for image a against every later image.
-void compareOnePairwise(uint32_t a, const Algorithm& method,
-                        const std::vector<std::vector<uint8_t>>& features,
-                        const std::vector<FeatureBytes>& signatures, float threshold,
-                        const PropertyFilter& filter, NeighbourList& out);
+void compareOnePairwise(uint32_t a, const PairwiseComparison& job, NeighbourList& out);
 
 // Greedy groups: each image not yet taken heads a group with its neighbours
 // that are not yet taken; groups of one are dropped. Groups come out in

@@ -180,15 +180,17 @@ SearchResult runSearch(const SearchRequest& request, const ProgressSink& sink,
     if (result.indexUsed) {
         report(sink, kPhaseIndex, 0, n);
         const MultiIndex index(bits, radius, features);
+        const IndexedComparison job{index, features, bits, threshold, filter};
         parallelFor(n, workers, cancel, [&](uint64_t a) {
             thread_local MultiIndex::Query scratch;
-            compareOneIndexed(uint32_t(a), index, features, bits, threshold, filter, neighbours[a], scratch);
+            compareOneIndexed(uint32_t(a), job, neighbours[a], scratch);
             report(sink, kPhaseCompare, compared.fetch_add(1) + 1, n);
         });
     } else {
         const std::vector<FeatureBytes> signatures = makeSignatures(*method, features);
+        const PairwiseComparison job{*method, features, signatures, threshold, filter};
         parallelFor(n, workers, cancel, [&](uint64_t a) {
-            compareOnePairwise(uint32_t(a), *method, features, signatures, threshold, filter, neighbours[a]);
+            compareOnePairwise(uint32_t(a), job, neighbours[a]);
             report(sink, kPhaseCompare, compared.fetch_add(1) + 1, n);
         });
     }

@@ -41,7 +41,8 @@ public:
     virtual std::string_view name() const = 0;
     // Threshold in percent used when a request gives none.
     virtual float defaultThreshold() const = 0;
-    // Size of the comparison image of the default extract.
+    // Size of the grey image extract resamples to (the hash methods: their
+    // hash input, one orientation).
     virtual int32_t inputWidth() const { return 32; }
     virtual int32_t inputHeight() const { return 32; }
     // Default: the image area-resampled to inputWidth x inputHeight, its grey bytes.
@@ -63,10 +64,9 @@ public:
     virtual bool isFlat(FeatureView feature) const;
 };
 
-// A new method for key ("hash" and "dhash", "ahash", "mhash", "vhash",
-// "ddhash", "bhash", "phash", "mse", "mae", "ssim", "mssim", "levenshtein",
-// "sift"; compared exactly), or null for any other key. params matter only to
-// the hash methods.
+// A new method for key (a key of the method table, method_table.h, or
+// "hash" for "dhash"; compared exactly), or null for any other key. params
+// matter only to the hash methods.
 std::unique_ptr<Algorithm> createAlgorithm(std::string_view key, const HashParams& params);
 
 // true exactly for the keys of the bit-hash methods, whose hash parameters
@@ -81,67 +81,4 @@ float similarityFromDistance(double distance, uint64_t lengthA, uint64_t lengthB
 // threshold when it is 0 or more, else the method's default.
 float effectiveThreshold(bool exactMode, float requestThreshold, float methodDefault);
 
-namespace methods {
-
-// Base of the bit-hash methods: hashes one or several orientations of an image
-// and compares by Hamming distance of orientation 0 of a against every hash of b.
-class HashAlgo : public Algorithm {
-public:
-    explicit HashAlgo(const HashParams& params);
-
-    const HashParams& params() const { return params_; }
-
-    FeatureBytes extract(const GreyImage& image) const override;
-    float compare(FeatureView a, FeatureView b) const final;
-    // The same as compare: a Hamming distance is cheaper than any early stop.
-    float compareAtLeast(FeatureView a, FeatureView b, float threshold) const final;
-    uint64_t bitCount() const override { return hashBits(); }
-    bool isFlat(FeatureView feature) const override;
-
-    // The hash of one orientation, ceil(hashBits / 64) words.
-    virtual FeatureBytes hashOne(const GreyImage& image) const = 0;
-    // Bits of one hash. Default hashSize * hashSize.
-    virtual uint64_t hashBits() const;
-    // Extra single-colour rule on the number of 1-bits of a hash. Default false.
-    virtual bool isFlatCount(uint64_t ones) const;
-
-    // hashSize as the methods use it: kept to 1 ... 1024.
-    static int32_t usableHashSize(int32_t hashSize);
-
-protected:
-    // For methods whose hashBits is not hashSize^2 (passed here as well, so
-    // that the percentages can be tabled before any comparison).
-    HashAlgo(const HashParams& params, uint64_t bitsPerHash);
-
-    HashParams params_;
-
-private:
-    // (1 - d / B) * 100 as float for d = 0 ... B, so that the hot comparison
-    // needs no division; empty for very long hashes.
-    std::vector<float> similarityByDistance_;
-};
-
-// Base of SSIM and mean SSIM: the S x S grey bytes followed by one 16-byte
-// record (sum, sum of squares; unsigned 64-bit little-endian) per W x W block.
-class SsimBase : public Algorithm {
-public:
-    explicit SsimBase(int32_t windowSize) : windowSize_(windowSize) {}
-
-    int32_t windowSize() const { return windowSize_; }
-
-    float defaultThreshold() const override { return 70.0f; }
-    FeatureBytes extract(const GreyImage& image) const override;
-    float compare(FeatureView a, FeatureView b) const override;
-    float compareAtLeast(FeatureView a, FeatureView b, float threshold) const override;
-
-protected:
-    // Mean SSIM of the blocks, or -2 when the vectors are not comparable or
-    // the mean certainly stays below q.
-    double score(FeatureView a, FeatureView b, double q) const;
-
-private:
-    int32_t windowSize_;
-};
-
-}  // namespace methods
 }  // namespace imagotwin

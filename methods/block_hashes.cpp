@@ -40,7 +40,7 @@ const CosineTable& phashCosineTable() {
 FeatureBytes BHash::hashOne(const GreyImage& image) const {
     const int32_t n = params_.hashSize;
     const int32_t b = blockEdge();
-    const int32_t side = n * b;
+    const int32_t side = inputWidth();
     const GreyImage g = resampleArea(image, side, side);
 
     std::vector<double> sums(size_t(n) * size_t(n), 0.0);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "methods/algorithm.h"
+#include "methods/hash_algo.h"
 
 namespace imagotwin::methods {
 
@@ -18,6 +18,9 @@ public:
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
 
+    int32_t inputWidth() const override { return params_.hashSize * blockEdge(); }
+    int32_t inputHeight() const override { return inputWidth(); }
+
     // Block edge in pixels.
     int32_t blockEdge() const { return std::max(1, 256 / params_.hashSize); }
 };
@@ -30,7 +33,6 @@ public:
     std::string_view name() const override { return "pHash (Perceptual Hash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
-    uint64_t hashBits() const override { return 64; }
     // A uniform image keeps only its DC bit.
     bool isFlatCount(uint64_t ones) const override { return ones <= 1; }
 };

@@ -8,8 +8,7 @@
 namespace imagotwin::methods {
 
 FeatureBytes AHash::hashOne(const GreyImage& image) const {
-    const int32_t n = params_.hashSize;
-    const GreyImage g = resampleArea(image, n, n);
+    const GreyImage g = resampleArea(image, inputWidth(), inputHeight());
     double sum = 0;
     for (uint8_t v : g.pixels) sum += v;
     const double mean = sum / double(g.pixels.size());
@@ -19,8 +18,7 @@ FeatureBytes AHash::hashOne(const GreyImage& image) const {
 }
 
 FeatureBytes MHash::hashOne(const GreyImage& image) const {
-    const int32_t n = params_.hashSize;
-    const GreyImage g = resampleArea(image, n, n);
+    const GreyImage g = resampleArea(image, inputWidth(), inputHeight());
     std::vector<double> sorted(g.pixels.begin(), g.pixels.end());
     std::sort(sorted.begin(), sorted.end());
     const size_t count = sorted.size();
@@ -33,7 +31,7 @@ FeatureBytes MHash::hashOne(const GreyImage& image) const {
 
 FeatureBytes DHash::hashOne(const GreyImage& image) const {
     const int32_t n = params_.hashSize;
-    const GreyImage g = resampleArea(image, n + 1, n);
+    const GreyImage g = resampleArea(image, inputWidth(), inputHeight());
     std::vector<uint8_t> flags(size_t(n) * size_t(n));
     for (int32_t y = 0; y < n; ++y)
         for (int32_t x = 0; x < n; ++x) flags[size_t(y) * n + x] = g.at(x, y) > g.at(x + 1, y);
@@ -42,7 +40,7 @@ FeatureBytes DHash::hashOne(const GreyImage& image) const {
 
 FeatureBytes VHash::hashOne(const GreyImage& image) const {
     const int32_t n = params_.hashSize;
-    const GreyImage g = resampleArea(image, n, n + 1);
+    const GreyImage g = resampleArea(image, inputWidth(), inputHeight());
     std::vector<uint8_t> flags(size_t(n) * size_t(n));
     for (int32_t y = 0; y < n; ++y)
         for (int32_t x = 0; x < n; ++x) flags[size_t(y) * n + x] = g.at(x, y) > g.at(x, y + 1);
@@ -52,7 +50,7 @@ FeatureBytes VHash::hashOne(const GreyImage& image) const {
 FeatureBytes DDHash::hashOne(const GreyImage& image) const {
     const int32_t n = params_.hashSize;
     const size_t half = size_t(n) * size_t(n);
-    const GreyImage g = resampleArea(image, n + 1, n + 1);
+    const GreyImage g = resampleArea(image, inputWidth(), inputHeight());
     std::vector<uint8_t> flags(2 * half);
     for (int32_t y = 0; y < n; ++y)
         for (int32_t x = 0; x < n; ++x) {

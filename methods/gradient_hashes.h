@@ -2,7 +2,7 @@
 // small resampled copy with the mean, the median or a neighbour.
 #pragma once
 
-#include "methods/algorithm.h"
+#include "methods/hash_algo.h"
 
 namespace imagotwin::methods {
 
@@ -13,6 +13,8 @@ public:
     std::string_view name() const override { return "aHash (Average Hash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
+    int32_t inputWidth() const override { return params_.hashSize; }
+    int32_t inputHeight() const override { return params_.hashSize; }
 };
 
 // Bit (y*N + x) set when P(x, y) is above the median of the N x N input.
@@ -22,6 +24,8 @@ public:
     std::string_view name() const override { return "mHash (Median Hash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
+    int32_t inputWidth() const override { return params_.hashSize; }
+    int32_t inputHeight() const override { return params_.hashSize; }
 };
 
 // Bit (y*N + x) set when brightness falls towards the right-hand neighbour,
@@ -32,6 +36,8 @@ public:
     std::string_view name() const override { return "dHash (Difference Hash)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
+    int32_t inputWidth() const override { return params_.hashSize + 1; }
+    int32_t inputHeight() const override { return params_.hashSize; }
 };
 
 // Bit (y*N + x) set when brightness falls towards the pixel below, on an
@@ -42,6 +48,8 @@ public:
     std::string_view name() const override { return "vHash (Vertical Gradient)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
+    int32_t inputWidth() const override { return params_.hashSize; }
+    int32_t inputHeight() const override { return params_.hashSize + 1; }
 };
 
 // The horizontal gradient bits of DHash followed by the vertical ones of
@@ -49,11 +57,12 @@ public:
 class DDHash : public HashAlgo {
 public:
     explicit DDHash(const HashParams& params)
-        : HashAlgo(params, 2 * uint64_t(usableHashSize(params.hashSize)) * uint64_t(usableHashSize(params.hashSize))) {}
+        : HashAlgo(params, 2 * gridBits(params)) {}
     std::string_view name() const override { return "ddHash (Double Gradient)"; }
     float defaultThreshold() const override { return 90.0f; }
     FeatureBytes hashOne(const GreyImage& image) const override;
-    uint64_t hashBits() const override { return 2 * HashAlgo::hashBits(); }
+    int32_t inputWidth() const override { return params_.hashSize + 1; }
+    int32_t inputHeight() const override { return params_.hashSize + 1; }
 };
 
 }  // namespace imagotwin::methods

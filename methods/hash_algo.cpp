@@ -70,18 +70,18 @@ FeatureBytes packBits(const std::vector<uint8_t>& flags) {
 // A size below 1 would make an empty hash that never compares.
 int32_t HashAlgo::usableHashSize(int32_t hashSize) { return std::clamp(hashSize, 1, kMaxHashSize); }
 
-HashAlgo::HashAlgo(const HashParams& params)
-    : HashAlgo(params, uint64_t(usableHashSize(params.hashSize)) * uint64_t(usableHashSize(params.hashSize))) {}
+uint64_t HashAlgo::gridBits(const HashParams& params) {
+    const uint64_t n = uint64_t(usableHashSize(params.hashSize));
+    return n * n;
+}
 
-HashAlgo::HashAlgo(const HashParams& params, uint64_t bitsPerHash) : params_(params) {
+HashAlgo::HashAlgo(const HashParams& params) : HashAlgo(params, gridBits(params)) {}
+
+HashAlgo::HashAlgo(const HashParams& params, uint64_t bitsPerHash) : params_(params), bits_(bitsPerHash) {
     params_.hashSize = usableHashSize(params_.hashSize);
     if (bitsPerHash == 0 || bitsPerHash > kMaxTabledBits) return;
     similarityByDistance_.resize(bitsPerHash + 1);
     for (uint64_t d = 0; d <= bitsPerHash; ++d) similarityByDistance_[d] = similarityFromBits(d, bitsPerHash);
-}
-
-uint64_t HashAlgo::hashBits() const {
-    return uint64_t(int64_t(params_.hashSize) * int64_t(params_.hashSize));
 }
 
 bool HashAlgo::isFlatCount(uint64_t) const { return false; }

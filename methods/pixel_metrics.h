@@ -3,6 +3,7 @@
 #pragma once
 
 #include "methods/algorithm.h"
+#include "methods/ssim_base.h"
 
 namespace imagotwin::methods {
 
@@ -12,6 +13,8 @@ public:
     float defaultThreshold() const override { return 97.0f; }
     // Over the common prefix of a and b; two empty vectors are equal.
     float compare(FeatureView a, FeatureView b) const override;
+    // Gives up (0) once the error sum so far rules the threshold out.
+    float compareAtLeast(FeatureView a, FeatureView b, float threshold) const override;
 };
 
 class MAE : public Algorithm {
@@ -19,6 +22,7 @@ public:
     std::string_view name() const override { return "Mean Absolute Error"; }
     float defaultThreshold() const override { return 87.0f; }
     float compare(FeatureView a, FeatureView b) const override;
+    float compareAtLeast(FeatureView a, FeatureView b, float threshold) const override;
 };
 
 // One 256 x 256 block.
@@ -38,8 +42,5 @@ public:
     int32_t inputWidth() const override { return 128; }
     int32_t inputHeight() const override { return 128; }
 };
-
-// Sum over the w x h pixels starting at a and b (row stride `stride`) of a * b.
-uint64_t crossSum(const uint8_t* a, const uint8_t* b, int32_t w, int32_t h, int32_t stride);
 
 }  // namespace imagotwin::methods

@@ -1,10 +1,11 @@
 #include "results/export.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <system_error>
 
+#include "cache/replace_file.h"
 #include "common/utf.h"
 
 namespace imagotwin {
@@ -38,7 +39,11 @@ std::string pathUtf8(const std::filesystem::path& path) {
     // name may hold; that unit becomes U+FFFD instead.
     return wideToUtf8(path.native(), LoneSurrogates::Replace);
 #else
-    return path.native();
+    // Linux names are bytes; one that is not UTF-8 would make the JSON
+    // unreadable, so each invalid byte becomes U+FFFD. Valid names pass
+    // through unchanged.
+    const std::string& bytes = path.native();
+    return utf16ToUtf8(utf8ToUtf16(bytes, LoneSurrogates::Replace), LoneSurrogates::Replace);
 #endif
 }
 
@@ -100,18 +105,33 @@ const ResultFile& fileOf(const ExportSnapshot& snap, const GroupMember& m) {
     return m.index < snap.files.size() ? snap.files[m.index] : none;
 }
 
+// Why a file could not be written, in the few words a user can act on.
+std::string exportFailureReason(const std::error_code& ec) {
+    if (ec == std::errc::is_a_directory) return "is a folder";
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        return "no such folder";
+    if (ec == std::errc::read_only_file_system || ec == std::errc::permission_denied ||
+        ec == std::errc::operation_not_permitted)
+        return "read-only or access denied";
+    if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large) return "disk full";
+#ifdef EDQUOT
+    if (ec.value() == EDQUOT && ec.category() == std::generic_category()) return "disk full";
+#endif
+    return ec.message();
+}
+
+// A failed write leaves the previous export as it was: the text goes to a
+// temporary file that replaces the target only when it is complete.
 bool writeWhole(const std::filesystem::path& target, const std::string& bytes, std::string& error) {
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        error = kExportOpenError;
+    ReplacingFile out(target);
+    std::error_code ec;
+    if (!out.open(ec)) {
+        error = std::string(kExportOpenError) + ": " + exportFailureReason(ec);
         return false;
     }
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    const bool ok = bool(out);
-    out.close();
-    if (!ok || out.fail()) {
-        error = kExportWriteError;
+    out.write(bytes.data(), bytes.size());
+    if (!out.commit(ec)) {
+        error = std::string(kExportWriteError) + ": " + exportFailureReason(ec);
         return false;
     }
     return true;

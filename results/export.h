@@ -31,12 +31,16 @@ struct ExportSnapshot {
 
 ExportSnapshot makeExportSnapshot(const SearchResult& result, const ResultViewState& state);
 
-// Error texts of the two writers.
+// Error texts of the two writers. The writers add ": " and the reason: "is a
+// folder", "no such folder", "read-only or access denied", "disk full" or the
+// system's text.
 inline constexpr const char* kExportOpenError = "File cannot be written";
 inline constexpr const char* kExportWriteError = "Write error";
 
-// Each writes a new, truncated file in binary mode and returns true, or
-// returns false with one of the two texts above in `error`.
+// Each writes the whole file in binary mode and returns true, or returns
+// false with one of the two texts above in `error`. The file is written to a
+// temporary file beside it that replaces it when complete, so a failed write
+// (a full disk) leaves the previous export as it was.
 bool WriteJsonExport(const std::filesystem::path& target, const ExportSnapshot& snapshot,
                      std::string& error);
 bool WriteCsvExport(const std::filesystem::path& target, const ExportSnapshot& snapshot,
@@ -66,7 +70,9 @@ bool writeFileNameList(const std::filesystem::path& target, const SearchResult& 
 // platform ("/" everywhere, and "\" as well on Windows).
 std::string fileNameUtf8(const std::filesystem::path& path);
 
-// The path as UTF-8 bytes (Linux paths are passed through unchanged).
+// The path as UTF-8 text for people and other programs: an unpaired
+// surrogate (Windows) or a byte that is not UTF-8 (Linux) becomes U+FFFD;
+// every valid name comes out unchanged.
 std::string pathUtf8(const std::filesystem::path& path);
 
 }  // namespace imagotwin

@@ -1,5 +1,6 @@
 #include "results/file_ops.h"
 
+#include "engine/file_system.h"
 #include "results/export.h"
 
 namespace imagotwin {
@@ -16,28 +17,53 @@ bool somethingAt(const fs::path& p) {
     return st.type() != fs::file_type::not_found;
 }
 
-fs::path::string_type numberedName(const fs::path::string_type& name, size_t n) {
-    using S = fs::path::string_type;
-    const size_t dot = name.rfind(typename S::value_type('.'));
-    std::string digits(1, '_');
-    digits += std::to_string(n);
-    S out = dot == S::npos ? name : name.substr(0, dot);
-    out.append(digits.begin(), digits.end());
-    if (dot != S::npos) out.append(name, dot, S::npos);
-    return out;
+// True when the file exists and already lies in folder (compared by
+// identity, so other spellings of the folder count too).
+bool alreadyIn(const fs::path& file, const fs::path& folder) {
+    FileIdentity fileId, parentId, folderId;
+    const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    return fileIdentity(file, fileId) && fileIdentity(parent, parentId) && fileIdentity(folder, folderId) &&
+           parentId == folderId;
 }
 
 }  // namespace
 
+fs::path numberedFileName(const fs::path& fileName, size_t n) {
+    fs::path out = fileName.stem();
+    out += "_" + std::to_string(n);
+    out += fileName.extension();
+    return out;
+}
+
 fs::path collisionFreeTarget(const fs::path& folder, const fs::path& fileName) {
     fs::path target = folder / fileName;
-    for (size_t n = 2; somethingAt(target); ++n)
-        target = folder / numberedName(fileName.native(), n);
+    for (size_t n = 2; somethingAt(target); ++n) target = folder / numberedFileName(fileName, n);
     return target;
+}
+
+bool copyAcrossVolumes(const fs::path& file, const fs::path& target, std::error_code& ec) {
+    // Never over an existing file; the copy is created exclusively, so
+    // whatever stands at target after another failure is our partial copy.
+    if (!fs::copy_file(file, target, fs::copy_options::none, ec)) {
+        if (ec != std::errc::file_exists) {
+            std::error_code ignored;
+            fs::remove(target, ignored);
+        }
+        return false;
+    }
+    std::error_code timeEc;
+    const auto when = fs::last_write_time(file, timeEc);
+    if (!timeEc) fs::last_write_time(target, when, timeEc);
+    return true;
 }
 
 FileActionResult moveFileToFolder(const fs::path& file, const fs::path& folder) {
     FileActionResult r;
+    if (alreadyIn(file, folder)) {
+        // Renaming it to name_2 beside itself would only look like a move.
+        r.skipped = true;
+        return r;
+    }
     const fs::path name = file.filename();
     std::error_code ec;
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -53,15 +79,12 @@ FileActionResult moveFileToFolder(const fs::path& file, const fs::path& folder) 
             r.error = systemErrorText(ec);
             return r;
         }
-        // Another volume: copy (never over an existing file), then remove the source.
-        if (!fs::copy_file(file, target, fs::copy_options::none, ec)) {
+        // Another volume: copy, then remove the source.
+        if (!copyAcrossVolumes(file, target, ec)) {
             if (ec == std::errc::file_exists) continue;
             r.error = systemErrorText(ec);
             return r;
         }
-        std::error_code timeEc;
-        const auto when = fs::last_write_time(file, timeEc);
-        if (!timeEc) fs::last_write_time(target, when, timeEc);
         if (!fs::remove(file, ec)) {
             if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
             std::error_code ignored;
@@ -95,7 +118,9 @@ ActionReport runFileAction(const SearchResult& result, ResultViewState& state,
     for (size_t i : targets) {
         if (i >= result.files.size() || i >= state.removed.size() || state.isRemoved(i)) continue;
         const FileActionResult r = action(result.files[i].path);
-        if (r.ok) {
+        if (r.skipped) {
+            ++report.skipped;
+        } else if (r.ok) {
             ++report.succeeded;
             state.removed[i] = 1;
             state.ticked[i] = 0;

@@ -123,14 +123,7 @@ FileActionResult recycleFile(const fs::path& file) {
 
     const std::string name = source.filename().native();
     for (size_t n = 1; n < 100000; ++n) {
-        std::string candidate = name;
-        if (n > 1) {
-            const size_t dot = name.rfind('.');
-            std::string suffix(1, '_');
-            suffix += std::to_string(n);
-            candidate = dot == std::string::npos || dot == 0 ? name + suffix
-                                                            : name.substr(0, dot) + suffix + name.substr(dot);
-        }
+        const std::string candidate = n > 1 ? numberedFileName(name, n).native() : name;
         // The info file is created first and exclusively: it reserves the name
         // against another program trashing a file of the same name.
         const fs::path infoPath = infoDir / (candidate + ".trashinfo");

@@ -29,6 +29,30 @@ std::u16string cleanEntryName(std::u16string name) {
     }
 }
 
+namespace {
+
+char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
+
+// Windows opens a device instead of a file for these names, whatever the
+// folder, the extension ("NUL.txt", "aux.tar.gz") and trailing blanks
+// ("CON .txt"): a file written there is silently lost or the write fails.
+bool isReservedDeviceName(std::u16string_view component) {
+    std::u16string_view base = component.substr(0, component.find(u'.'));
+    while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+    std::u16string upper;
+    for (char16_t c : base) upper.push_back(asciiUpper(c));
+    if (upper == u"CON" || upper == u"PRN" || upper == u"AUX" || upper == u"NUL") return true;
+    if (upper.size() == 4 && (upper.compare(0, 3, u"COM") == 0 || upper.compare(0, 3, u"LPT") == 0)) {
+        const char16_t digit = upper[3];
+        // The superscript digits one to three count as well.
+        return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+               digit == u'\u00B3';
+    }
+    return false;
+}
+
+}  // namespace
+
 bool entryNameStaysInside(const std::u16string& name) {
     if (name.empty() || name[0] == u'/' || name[0] == u'\\') return false;
     if (name.find(u':') != std::u16string::npos) return false;
@@ -45,6 +69,7 @@ bool entryNameStaysInside(const std::u16string& name) {
         // Windows trims trailing dots and blanks, so "..." and ".. " reach
         // the parent folder just like "..".
         if (onlyDotsAndBlanks && dots >= 2) return false;
+        if (isReservedDeviceName(std::u16string_view(name).substr(start, end - start))) return false;
         start = end + 1;
     }
     return true;

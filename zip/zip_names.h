@@ -30,7 +30,9 @@ std::u16string cleanEntryName(std::u16string name);
 // True when a cleaned name, appended to a folder, names something inside
 // that folder: not empty, not rooted, no drive or stream colon, and no
 // component made only of dots and blanks with two or more dots (".." and the
-// forms Windows trims to it).
+// forms Windows trims to it), and no component that Windows takes for a
+// device: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 in any letter case, with
+// or without an extension ("nul.txt", "sub/Aux.tar.gz").
 bool entryNameStaysInside(const std::u16string& name);
 
 // Windows attribute bits from "version made by" and the external attributes.

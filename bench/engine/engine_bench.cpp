@@ -66,8 +66,9 @@ void BM_PairwiseDHash16(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<NeighbourList> neighbours(n);
         const auto signatures = makeSignatures(*method, features);
+        const PairwiseComparison job{*method, features, signatures, 90.f, filter};
         parallelFor(n, hardwareThreads(), cancel, [&](uint64_t a) {
-            compareOnePairwise(uint32_t(a), *method, features, signatures, 90.f, filter, neighbours[a]);
+            compareOnePairwise(uint32_t(a), job, neighbours[a]);
         });
         benchmark::DoNotOptimize(formGroups(neighbours));
     }
@@ -92,9 +93,10 @@ void BM_MultiIndexDHash8(benchmark::State& state) {
         memory = double(index.memoryBytes());
         std::vector<NeighbourList> neighbours(n);
         std::atomic<uint64_t> candidates{0};
+        const IndexedComparison job{index, features, bits, threshold, filter};
         parallelFor(n, hardwareThreads(), cancel, [&](uint64_t a) {
             thread_local MultiIndex::Query q;
-            candidates += compareOneIndexed(uint32_t(a), index, features, bits, threshold, filter, neighbours[a], q);
+            candidates += compareOneIndexed(uint32_t(a), job, neighbours[a], q);
         });
         visited = double(candidates.load());
         matches = 0;

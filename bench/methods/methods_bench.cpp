@@ -1,7 +1,10 @@
 // Throughput of the comparison methods on features of generated photo-like
 // images: pairs per second of compareAtLeast at each method's default
-// threshold (half the pairs near duplicates, half unrelated), the string
-// methods also behind their histogram pre-test, and extract per second.
+// threshold (half the pairs near duplicates, half unrelated), of compare and
+// of unrelated pairs alone for the pixel metrics, the string methods also
+// behind their histogram pre-test, and extract per second. Only the public
+// method interface is used, so the file also builds against older versions
+// of the library for before-and-after figures.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,7 +12,6 @@
 #include <vector>
 
 #include "methods/algorithm.h"
-#include "methods/pixel_metrics.h"
 #include "methods/string_distances.h"
 #include "tests/methods/test_images.h"
 
@@ -134,29 +136,34 @@ void BM_Extract(benchmark::State& state, const char* key) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-// The SSIM cross sum as written against the same loop with vectorisation
-// switched off: shows that the build turns it into packed multiply-adds.
-__attribute__((optimize("no-tree-vectorize"))) uint64_t scalarCrossSum(const uint8_t* a, const uint8_t* b,
-                                                                       int32_t w, int32_t h, int32_t stride) {
-    uint64_t total = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        uint32_t row = 0;
-        for (int32_t x = 0; x < w; ++x) row += uint32_t(a[size_t(y) * stride + x]) * b[size_t(y) * stride + x];
-        total += row;
+// compare without a threshold, on the same pairs: the full work of a pair.
+void BM_Compare(benchmark::State& state, const char* key) {
+    const Corpus& c = corpus(key);
+    size_t at = 0;
+    for (auto _ : state) {
+        const auto& [a, b] = c.views[at];
+        benchmark::DoNotOptimize(c.method->compare(a, b));
+        if (++at == c.views.size()) at = 0;
     }
-    return total;
+    state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void BM_CrossSum(benchmark::State& state) {
-    const GreyImage a = photoLike(256, 256, 1), b = photoLike(256, 256, 2);
-    const bool vectorised = state.range(0) == 1;
+// compareAtLeast at the default threshold on the unrelated pairs only: what
+// nearly every pair of an all-pairs search is.
+void BM_CompareUnrelated(benchmark::State& state, const char* key) {
+    const Corpus& c = corpus(key);
+    const float t = c.method->defaultThreshold();
+    size_t at = 1, similar = 0;
     for (auto _ : state) {
-        const uint64_t s = vectorised ? methods::crossSum(a.pixels.data(), b.pixels.data(), 256, 256, 256)
-                                      : scalarCrossSum(a.pixels.data(), b.pixels.data(), 256, 256, 256);
+        const auto& [a, b] = c.views[at];
+        const float s = c.method->compareAtLeast(a, b, t);
+        similar += s >= t;
         benchmark::DoNotOptimize(s);
+        at += 2;
+        if (at >= c.views.size()) at = 1;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * 65536);
-    state.SetLabel(vectorised ? "library" : "scalar");
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["similar%"] = 100.0 * double(similar) / double(state.iterations());
 }
 
 void registerAll() {
@@ -168,14 +175,20 @@ void registerAll() {
         benchmark::RegisterBenchmark((std::string("Extract/") + key).c_str(), BM_Extract, key)->Arg(8);
     for (const char* key : {"levenshtein", "sift"})
         benchmark::RegisterBenchmark((std::string("PreTestThenCompare/") + key).c_str(), BM_PreTestThenCompare, key);
+    for (const char* key : {"mse", "mae", "ssim", "mssim"}) {
+        benchmark::RegisterBenchmark((std::string("Compare/") + key).c_str(), BM_Compare, key);
+        benchmark::RegisterBenchmark((std::string("CompareUnrelated/") + key).c_str(), BM_CompareUnrelated, key);
+    }
     benchmark::RegisterBenchmark("LevenshteinUnrelated", BM_LevenshteinUnrelated)->Arg(0)->Arg(1)->Arg(2);
-    benchmark::RegisterBenchmark("CrossSum256", BM_CrossSum)->Arg(0)->Arg(1);
 }
 
 }  // namespace
 
+void registerPixelSumBenchmarks();
+
 int main(int argc, char** argv) {
     registerAll();
+    registerPixelSumBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "cache/path_utf8.h"
+#include "common/file_size_limit.h"
 #include "common/temp_folder.h"
 
 namespace imagotwin {
@@ -61,7 +66,8 @@ TEST(FeatureCache, SavesTheDocumentedLayout) {
     EXPECT_EQ(readBytes(dir / "features.cache"),
               fileBytes(1, entryBytes("dhash:16@v2|/p/a.jpg", 0x0102030405060708ull, -2, 640, 480,
                                       "\xAA\xBB")));
-    EXPECT_FALSE(std::filesystem::exists(dir / "features.cache.tmp"));
+    // Nothing but the cache itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(FeatureCache, LoadsWhatItSaved) {
@@ -202,30 +208,108 @@ TEST(FeatureCache, PruneDropsEntriesOfVanishedFiles) {
     EXPECT_NE(cache.find("dhash:8@v2|" + pathToUtf8(dir / "kept.jpg")), nullptr);
 }
 
-TEST(FeatureCache, SaveReplacesAnOlderFile) {
+TEST(FeatureCache, SaveReplacesAnOlderCacheFile) {
+    const struct {
+        const char* name;
+        std::string old;
+    } cases[] = {
+        {"cache file", fileBytes(1, entryBytes("k|/old", 1, 1, 1, 1, "o"))},
+        {"damaged cache file", fileBytes(7, "cut")},
+        {"empty file", ""},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        writeBytes(dir / "features.cache", c.old);
+        FeatureCache cache;
+        cache.insert("k|/a", makeEntry(1, 2, 3, 4, {5}));
+        ASSERT_TRUE(cache.save(dir / "features.cache")) << c.name;
+        FeatureCache loaded;
+        ASSERT_TRUE(loaded.load(dir / "features.cache")) << c.name;
+        EXPECT_EQ(loaded.size(), 1u) << c.name;
+    }
+}
+
+TEST(FeatureCache, SaveNeverReplacesWhatIsNotACache) {
     TempFolder dir;
-    writeBytes(dir / "features.cache", "an older file of any content");
+    const std::string photo = "\xFF\xD8\xFF\xE0 a photo the user gave as the cache path";
+    writeBytes(dir / "garden.jpg", photo);
+    std::filesystem::create_directories(dir / "empty");
+    writeBytes(dir / "full" / "keep.txt", "k");
     FeatureCache cache;
     cache.insert("k|/a", makeEntry(1, 2, 3, 4, {5}));
-    ASSERT_TRUE(cache.save(dir / "features.cache"));
-    FeatureCache loaded;
-    ASSERT_TRUE(loaded.load(dir / "features.cache"));
-    EXPECT_EQ(loaded.size(), 1u);
+    const struct {
+        const char* name;
+        std::filesystem::path path;
+    } cases[] = {{"photo", dir / "garden.jpg"}, {"empty folder", dir / "empty"}, {"folder", dir / "full"}};
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(cacheFileReplaceable(c.path, why)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+        EXPECT_FALSE(cache.save(c.path)) << c.name;
+    }
+    EXPECT_EQ(readBytes(dir / "garden.jpg"), photo);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "empty"));
+    EXPECT_EQ(readBytes(dir / "full" / "keep.txt"), "k");
+    // Nothing was left behind beside them either.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 TEST(FeatureCache, FailedSaveLeavesTheOldFileIntact) {
     TempFolder dir;
+    writeBytes(dir / "blocker", "a file, not a folder");
+    FeatureCache cache;
+    cache.insert("k|/new", makeEntry(2, 2, 2, 2, std::vector<uint8_t>(4096, 7)));
+    EXPECT_FALSE(cache.save(dir / "blocker" / "features.cache"));
+#ifndef _WIN32
     const std::string old = fileBytes(1, entryBytes("k|/old", 1, 1, 1, 1, "o"));
     writeBytes(dir / "features.cache", old);
-    // The temporary file cannot be created where a folder of that name stands.
-    std::filesystem::create_directories(dir / "features.cache.tmp" / "busy");
-    FeatureCache cache;
-    cache.insert("k|/new", makeEntry(2, 2, 2, 2, {2}));
-    EXPECT_FALSE(cache.save(dir / "features.cache"));
+    {
+        // The disk fills up half-way through the new file.
+        testing::FileSizeLimit full(1024);
+        EXPECT_FALSE(cache.save(dir / "features.cache"));
+    }
     EXPECT_EQ(readBytes(dir / "features.cache"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+        << "the temporary file is removed";
+#endif
+}
 
-    writeBytes(dir / "blocker", "a file, not a folder");
-    EXPECT_FALSE(cache.save(dir / "blocker" / "features.cache"));
+TEST(FeatureCache, ConcurrentSavesAlwaysLeaveOneCompleteFile) {
+    TempFolder dir;
+    const std::filesystem::path file = dir / "features.cache";
+    FeatureCache first;
+    first.insert("k|/0", makeEntry(0, 0, 0, 0, std::vector<uint8_t>(2000, 0)));
+    ASSERT_TRUE(first.save(file));
+    std::atomic<bool> stop{false};
+    std::atomic<int> failedLoads{0}, failedSaves{0};
+    std::vector<std::thread> writers;
+    for (int w = 1; w <= 3; ++w) {
+        writers.emplace_back([&, w] {
+            FeatureCache mine;
+            for (int i = 0; i < 20; ++i)
+                mine.insert("k|/" + std::to_string(w * 100 + i), makeEntry(w, i, 0, 0, std::vector<uint8_t>(2000, uint8_t(w))));
+            for (int round = 0; round < 40; ++round)
+                if (!mine.save(file)) ++failedSaves;
+        });
+    }
+    std::thread reader([&] {
+        while (!stop) {
+            FeatureCache seen;
+            if (!seen.load(file)) ++failedLoads;
+            // Windows refuses to replace a file while it is open: leave gaps
+            // as another program's searches would.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (auto& t : writers) t.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(failedSaves.load(), 0);
+    EXPECT_EQ(failedLoads.load(), 0) << "a reader found no cache or half of one";
+    FeatureCache last;
+    ASSERT_TRUE(last.load(file));
+    EXPECT_EQ(last.size(), 20u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(FeatureCache, OverlongKeysAreLeftOutOfTheFile) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <streambuf>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "common/temp_folder.h"
 
@@ -175,10 +180,146 @@ TEST_F(CliRun, CancelledSearchExitsWithOneAndWritesNoExport) {
 
 TEST_F(CliRun, ExportFailureIsReportedWithItsTextAndExitThree) {
     ASSERT_EQ(run({"--no-cache", "--json", "no/such/dir/out.json", "pics/"}), kExitIncomplete);
-    EXPECT_NE(err_.str().find("imagotwin-cli: no/such/dir/out.json: File cannot be written\n"),
+    EXPECT_NE(err_.str().find("imagotwin-cli: no/such/dir/out.json: File cannot be written: no such folder\n"),
               std::string::npos)
         << err_.str();
 }
+
+TEST_F(CliRun, OneFileUnderSeveralNamesIsNeverItsOwnDuplicate) {
+    writeBytes("solo/only.bmp", blockBmp(7));
+    std::error_code ec;
+    fs::create_hard_link("solo/only.bmp", "solo/hard-link.bmp", ec);
+    if (ec) GTEST_SKIP() << "no hard links here";
+    const std::string absolute = (fs::current_path() / "solo").string();
+    ASSERT_EQ(run({"--no-cache", "--exact", "--auto-select", "--move-to", "pics", "--yes", "solo", "./solo",
+                   "solo/.", absolute}),
+              kExitOk)
+        << err_.str();
+    EXPECT_NE(out_.str().find("1 file found: 1 compared"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("No file is ticked"), std::string::npos) << out_.str();
+    EXPECT_EQ(readBytes("solo/only.bmp"), blockBmp(7));
+}
+
+TEST_F(CliRun, CacheEntriesOfOneFolderNameFromTwoWorkingFoldersStayApart) {
+    // Two different files with one relative name, one size and one time.
+    writeBytes("one/pics/x.bmp", blockBmp(1));
+    writeBytes("two/pics/x.bmp", blockBmp(2));
+    const auto when = fs::last_write_time("one/pics/x.bmp");
+    fs::last_write_time("two/pics/x.bmp", when);
+    const std::string cache = (fs::current_path() / "shared.cache").string();
+    const fs::path top = fs::current_path();
+
+    fs::current_path(top / "one");
+    ASSERT_EQ(run({"--exact", "--cache", cache, "pics"}), kExitOk) << err_.str();
+    fs::current_path(top / "two");
+    ASSERT_EQ(run({"--exact", "--cache", cache, "pics", (top / "one" / "pics").string()}), kExitOk)
+        << err_.str();
+    fs::current_path(top);
+    EXPECT_NE(out_.str().find("No duplicates found."), std::string::npos)
+        << "two different files were reported byte-identical:\n"
+        << out_.str();
+    EXPECT_NE(out_.str().find("2 files found: 2 compared, 0 unreadable, 0 single-colour skipped, 1 from cache"),
+              std::string::npos)
+        << out_.str();
+}
+
+TEST_F(CliRun, MoveIntoTheFolderThatHoldsTheFilesLeavesThemAlone) {
+    ASSERT_EQ(run({"--no-cache", "--auto-select", "--move-to", "./pics/", "--yes", "pics"}), kExitOk)
+        << err_.str();
+    EXPECT_NE(out_.str().find("0 files moved to ./pics/.\n2 files already in ./pics/, left alone.\n"),
+              std::string::npos)
+        << out_.str();
+    EXPECT_FALSE(fs::exists("pics/a_2.bmp"));
+    EXPECT_EQ(readBytes("pics/a.bmp"), blockBmp(1));
+    EXPECT_EQ(readBytes("pics/c.bmp"), blockBmp(3));
+}
+
+TEST_F(CliRun, CachePathThatIsNoCacheIsLeftUntouchedAndReported) {
+    fs::create_directories("empty");
+    const struct {
+        const char* path;
+        const char* why;
+    } cases[] = {
+        {"pics/b.bmp", "is not a cache file"},
+        {"empty", "is a folder, not a cache file"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run({"--cache", c.path, "pics"}), kExitIncomplete) << c.path;
+        EXPECT_NE(err_.str().find(std::string("imagotwin-cli: cache file ") + c.path + " " + c.why),
+                  std::string::npos)
+            << err_.str();
+        EXPECT_NE(out_.str().find("2 groups with 4 files"), std::string::npos) << "the search still ran";
+    }
+    EXPECT_EQ(readBytes("pics/b.bmp"), blockBmp(2));
+    EXPECT_TRUE(fs::is_directory("empty"));
+}
+
+TEST_F(CliRun, NamesWithLineBreaksCannotMisleadAScript) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names cannot hold line breaks";
+#else
+    // A copy of b.bmp whose name holds a line break; it sorts after b.bmp and is ticked.
+    writeBytes("pics/b.bmp\nz.bmp", blockBmp(2));
+    ASSERT_EQ(run({"--no-cache", "--auto-select", "--list-selected", "--print0", "pics"}), kExitOk)
+        << err_.str();
+    using namespace std::string_literals;
+    EXPECT_EQ(out_.str(), "pics/a.bmp\0pics/b.bmp\nz.bmp\0pics/c.bmp\0"s);
+
+    // One a line, the name would read as two paths: it is left out and named.
+    EXPECT_EQ(run({"--no-cache", "--auto-select", "--list-selected", "pics"}), kExitIncomplete);
+    EXPECT_EQ(out_.str(), "pics/a.bmp\npics/c.bmp\n");
+    EXPECT_NE(err_.str().find("(use --print0): pics/b.bmp\\nz.bmp\n"), std::string::npos) << err_.str();
+
+    // The listing for people shows the name escaped, on one line.
+    ASSERT_EQ(run({"--no-cache", "pics"}), kExitOk);
+    EXPECT_NE(out_.str().find("64x48  pics/b.bmp\\nz.bmp\n"), std::string::npos) << out_.str();
+#endif
+}
+
+TEST_F(CliRun, ExactModeIsListedInEnglishAndExportedUnchanged) {
+    ASSERT_EQ(run({"--no-cache", "--exact", "--json", "out.json", "pics"}), kExitOk) << err_.str();
+    EXPECT_EQ(out_.str().rfind("Exact (SHA-256), threshold 100.0%\n", 0), 0u) << out_.str();
+    EXPECT_NE(readBytes("out.json").find("\"algorithm\": \"Exakt (SHA-256)\""), std::string::npos);
+}
+
+// A standard output whose every write fails, like one redirected to a full disk.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(CliRun, FailedWriteToStandardOutputExitsThree) {
+    FullDisk full;
+    std::ostream out(&full);
+    CliEnvironment env{out, err_, false, &cancel_};
+    const std::vector<fs::path> cases[] = {
+        {"--no-cache", "pics"},
+        {"--no-cache", "--auto-select", "--list-selected", "pics"},
+        {"--help"},
+    };
+    for (const auto& args : cases) {
+        err_.str("");
+        out.clear();
+        EXPECT_EQ(runCli(args, env), kExitIncomplete) << args.back();
+        EXPECT_EQ(err_.str().rfind("imagotwin-cli: cannot write to standard output", 0), 0u) << err_.str();
+    }
+}
+
+#ifdef IMAGOTWIN_CLI_EXE
+TEST_F(CliRun, ListingToAFullDiskExitsThreeWithItsReason) {
+    // A short listing fails at the last flush, the help text (larger than the
+    // output buffer) while it is written.
+    for (const char* args : {"--no-cache pics", "--help"}) {
+        const std::string command = std::string("'") + IMAGOTWIN_CLI_EXE + "' " + args + " >/dev/full 2>err.txt";
+        const int rc = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(rc)) << args;
+        EXPECT_EQ(WEXITSTATUS(rc), kExitIncomplete) << args;
+        EXPECT_EQ(readBytes("err.txt"), "imagotwin-cli: cannot write to standard output: No space left on device\n")
+            << args;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace imagotwin::cli

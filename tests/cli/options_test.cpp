@@ -67,6 +67,9 @@ TEST(CommandLine, EveryRequestFieldHasAnOption) {
                     o.listSelected && o.quiet;
          },
          "exports and selection"},
+        {{"--auto-select", "--list-selected", "--print0", "x"},
+         [](const CliOptions& o) { return o.listSelected && o.print0; },
+         "NUL-separated list"},
         {{"--auto-select", "--move-to", "dupes", "--yes", "x"},
          [](const CliOptions& o) { return o.action == FileAction::MoveTo && o.moveTo == "dupes" && o.yes; },
          "move"},
@@ -106,6 +109,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"--exact", "--method", "ahash", "x"}, "--exact and --method exclude each other"},
         {{"--cache", "c", "--no-cache", "x"}, "--cache and --no-cache exclude each other"},
         {{"--list-selected", "x"}, "--list-selected prints the files that --auto-select ticks: add --auto-select"},
+        {{"--auto-select", "--print0", "x"}, "--print0 ends the paths of --list-selected: add --list-selected"},
         {{"--recycle", "--yes", "x"}, "--recycle acts on the files that --auto-select ticks: add --auto-select"},
         {{"--auto-select", "--move-to", "d", "x"},
          "--move-to changes files: add --yes to confirm (try --list-selected first)"},
@@ -126,7 +130,7 @@ TEST(CommandLine, HelpNeedsNoFolder) {
     for (const char* option : {"--recursive", "--ignore", "--method", "--exact", "--threshold", "--hash-size",
                                "--rotations", "--mirror", "--same-name", "--same-ext", "--same-dims",
                                "--same-ori", "--same-asp", "--include-flat", "--cache", "--no-cache", "--json",
-                               "--csv", "--auto-select", "--list-selected", "--move-to", "--recycle", "--yes",
+                               "--csv", "--auto-select", "--list-selected", "--print0", "--move-to", "--recycle", "--yes",
                                "--quiet", "--threads", "Exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }

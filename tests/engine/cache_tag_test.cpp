@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "cache/path_utf8.h"
+
 namespace imagotwin {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(MethodTag, NamesTheMethodConfiguration) {
     const struct {
@@ -38,6 +42,15 @@ TEST(MethodTag, KeyIsTagBarPath) {
 #else
     EXPECT_EQ(cacheKey("sha256", "/home/u/\xC3\xA4.jpg"), "sha256|/home/u/\xC3\xA4.jpg");
 #endif
+}
+
+TEST(MethodTag, KeyNamesTheFileWhateverTheSpellingAndWorkingFolder) {
+    const fs::path cwd = fs::current_path();
+    const fs::path full = (cwd / "pics" / "a.jpg").lexically_normal();
+    const std::string expected = "dhash:16@v2|" + pathToUtf8(full);
+    for (const fs::path& spelling : {fs::path("pics/a.jpg"), fs::path("./pics/a.jpg"),
+                                     fs::path("pics/./x/../a.jpg"), full})
+        EXPECT_EQ(cacheKey("dhash:16@v2", spelling), expected) << spelling;
 }
 
 }  // namespace

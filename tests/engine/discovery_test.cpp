@@ -156,5 +156,36 @@ TEST(Discovery, LinksAreNeitherTakenNorEntered) {
     EXPECT_EQ(discoverFiles(requestFor({dir / "linked"}, false)), under(dir.path(), {"linked/a.jpg"}));
 }
 
+TEST(Discovery, OneFileReachedUnderSeveralNamesIsListedOnce) {
+    TempFolder dir;
+    writeBytes(dir / "pics" / "a.jpg", "a");
+    writeBytes(dir / "pics" / "phone" / "p.jpg", "p");
+    std::error_code linkEc, hardEc;
+    fs::create_directory_symlink(dir / "pics", dir / "linked", linkEc);
+    // hard.jpg is a second name of a.jpg and sorts after it: never listed.
+    fs::create_hard_link(dir / "pics" / "a.jpg", dir / "pics" / "hard.jpg", hardEc);
+    if (hardEc) GTEST_SKIP() << "this system cannot create hard links";
+    const fs::path pics = dir / "pics";
+    const struct {
+        const char* name;
+        std::vector<fs::path> folders;
+        bool recursive;
+        std::vector<fs::path> expected;
+        bool needsLink;
+    } cases[] = {
+        {"folder and a subfolder of it", {pics, pics / "phone"}, true,
+         under(dir.path(), {"pics/a.jpg", "pics/phone/p.jpg"}), false},
+        // "." sorts before letters, so pics/./a.jpg is the name that stays.
+        {"folder and folder/.", {pics, pics / "."}, false, under(dir.path(), {"pics/./a.jpg"}), false},
+        {"folder and folder/sub/..", {pics / "phone" / "..", pics}, false, under(dir.path(), {"pics/a.jpg"}), false},
+        {"folder and a link to it", {dir / "linked", pics}, true,
+         under(dir.path(), {"linked/a.jpg", "linked/phone/p.jpg"}), true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsLink && linkEc) continue;  // no symbolic links on this system
+        EXPECT_EQ(discoverFiles(requestFor(c.folders, c.recursive)), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace imagotwin

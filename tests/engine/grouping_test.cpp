@@ -157,12 +157,12 @@ std::vector<NeighbourList> compareAll(bool indexed, const std::vector<std::vecto
     if (indexed) {
         const MultiIndex index(bits, distanceRadius(threshold, bits), features);
         MultiIndex::Query q;
-        for (uint32_t a = 0; a < features.size(); ++a)
-            compareOneIndexed(a, index, features, bits, threshold, filter, out[a], q);
+        const IndexedComparison job{index, features, bits, threshold, filter};
+        for (uint32_t a = 0; a < features.size(); ++a) compareOneIndexed(a, job, out[a], q);
     } else {
         const auto signatures = makeSignatures(*method, features);
-        for (uint32_t a = 0; a < features.size(); ++a)
-            compareOnePairwise(a, *method, features, signatures, threshold, filter, out[a]);
+        const PairwiseComparison job{*method, features, signatures, threshold, filter};
+        for (uint32_t a = 0; a < features.size(); ++a) compareOnePairwise(a, job, out[a]);
     }
     return out;
 }
@@ -290,7 +290,8 @@ TEST(Comparison, PairwisePreFilterAndPropertyFilter) {
         const PropertyFilter filter(r, files);
         const auto sigs = makeSignatures(m, features);
         std::vector<NeighbourList> out(4);
-        for (uint32_t a = 0; a < 4; ++a) compareOnePairwise(a, m, features, sigs, 85.f, filter, out[a]);
+        const PairwiseComparison job{m, features, sigs, 85.f, filter};
+        for (uint32_t a = 0; a < 4; ++a) compareOnePairwise(a, job, out[a]);
         return out;
     };
     auto n = run(SearchRequest{});

@@ -339,9 +339,12 @@ TEST(Search, DamagedCacheIsReplacedAndNoCacheMeansNoFile) {
     writeMixedFolder(images);
     SearchRequest r = similarRequest(images.path());
     r.cachePath = store / "features.cache";
-    writeBytes(r.cachePath, "XXXX garbage that is no cache");
+    // A damaged cache file (its magic, then garbage) loads as empty and is replaced.
+    writeBytes(r.cachePath, "DFC1\xFF\xFF\xFF\x7F garbage cut off");
     expectInvariants(search(r).result);
-    EXPECT_EQ(readBytes(r.cachePath).substr(0, 4), "DFC1");
+    FeatureCache replaced;
+    EXPECT_TRUE(replaced.load(r.cachePath));
+    EXPECT_FALSE(replaced.empty());
 
     r.cachePath.clear();
     const auto before = std::distance(fs::directory_iterator(images.path()), fs::directory_iterator());

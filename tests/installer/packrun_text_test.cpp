@@ -96,6 +96,9 @@ TEST(PackrunText, EntriesLandOnlyInsideTheWorkFolder) {
         {u"a\\..\\..\\b", L""},
         {u"...\\x", L""},
         {u"C:x", L""},
+        {u"NUL", L""},
+        {u"AUX.txt", L""},
+        {u"sub/prn", L""},
         {u"", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(entryTarget(L"W:\\work", c.name), c.target);

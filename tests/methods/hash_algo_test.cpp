@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "methods/algorithm.h"
+#include "methods/hash_algo.h"
 #include "methods/test_images.h"
 
 using namespace imagotwin;

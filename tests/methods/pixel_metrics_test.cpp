@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "methods/algorithm.h"
 #include "methods/pixel_metrics.h"
 #include "methods/test_images.h"
@@ -47,7 +52,9 @@ TEST(ErrorMetrics, Table) {
     for (const auto& c : cases) {
         auto m = createAlgorithm(c.key, {});
         EXPECT_FLOAT_EQ(m->compare(c.a, c.b), c.expected) << c.key << " " << c.a.size() << "/" << c.b.size();
-        EXPECT_FLOAT_EQ(m->compareAtLeast(c.a, c.b, 99), c.expected) << c.key;
+        EXPECT_FLOAT_EQ(m->compareAtLeast(c.a, c.b, 0), c.expected) << c.key;
+        // A pair that cannot reach the threshold may be given up as 0.
+        EXPECT_FLOAT_EQ(m->compareAtLeast(c.a, c.b, 99), c.expected >= 99 ? c.expected : 0.0f) << c.key;
     }
 }
 
@@ -163,12 +170,175 @@ TEST(SsimCompareAtLeast, UpperBoundDecidesWithoutPixels) {
     }
 }
 
-TEST(SsimCrossSum, ExactAtTheLargestBlock) {
-    const FeatureBytes white(256 * 256, 255);
-    EXPECT_EQ(methods::crossSum(white.data(), white.data(), 256, 256, 256), 65536ull * 255 * 255);
-    const GreyImage a = photoLike(64, 64, 81), b = photoLike(64, 64, 82);
-    uint64_t expected = 0;
-    for (int y = 8; y < 40; ++y)
-        for (int x = 16; x < 48; ++x) expected += uint64_t(a.at(x, y)) * b.at(x, y);
-    EXPECT_EQ(methods::crossSum(&a.pixels[8 * 64 + 16], &b.pixels[8 * 64 + 16], 32, 32, 64), expected);
+namespace {
+
+// The pixel metrics as first written: one byte at a time, the SSIM cross sum
+// of a block in full before its term is added. The fast versions must give
+// these values bit for bit.
+namespace reference {
+
+float percent(double s) {
+    if (!(s > 0.0)) return 0.0f;
+    return static_cast<float>(std::min(s, 100.0));
+}
+
+float mse(const FeatureBytes& a, const FeatureBytes& b) {
+    const size_t n = std::min(a.size(), b.size());
+    if (n == 0) return 100.0f;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += uint32_t((int(a[i]) - int(b[i])) * (int(a[i]) - int(b[i])));
+    return percent((1.0 - (double(sum) / double(n)) / 65025.0) * 100.0);
+}
+
+float mae(const FeatureBytes& a, const FeatureBytes& b) {
+    const size_t n = std::min(a.size(), b.size());
+    if (n == 0) return 100.0f;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int(a[i]) - int(b[i])));
+    return percent((1.0 - (double(sum) / double(n)) / 255.0) * 100.0);
+}
+
+double ssimScore(const FeatureBytes& a, const FeatureBytes& b, int s, int w, double q) {
+    const int nb = s / w, count = nb * nb;
+    const size_t pixels = size_t(s) * size_t(s);
+    if (a.size() != pixels + 16 * size_t(count) || b.size() != a.size()) return -2.0;
+    const double c1 = 6.5025, c2 = 58.5225, wpx = double(w) * double(w);
+    double sumA[16], sumB[16], muA[16], muB[16], varA[16], varB[16], bound[16], upper = 0;
+    for (int i = 0; i < count; ++i) {
+        sumA[i] = double(readU64(a, pixels + 16 * size_t(i)));
+        sumB[i] = double(readU64(b, pixels + 16 * size_t(i)));
+        const double sqA = double(readU64(a, pixels + 16 * size_t(i) + 8));
+        const double sqB = double(readU64(b, pixels + 16 * size_t(i) + 8));
+        muA[i] = sumA[i] / wpx;
+        muB[i] = sumB[i] / wpx;
+        varA[i] = (sqA - sumA[i] * sumA[i] / wpx) / (wpx - 1);
+        varB[i] = (sqB - sumB[i] * sumB[i] / wpx) / (wpx - 1);
+        bound[i] = ((2 * muA[i] * muB[i] + c1) / (muA[i] * muA[i] + muB[i] * muB[i] + c1)) *
+                   ((2 * std::sqrt(std::max(varA[i], 0.0) * std::max(varB[i], 0.0)) + c2) / (varA[i] + varB[i] + c2));
+        upper += bound[i];
+    }
+    const double goal = count * q - 0.000000001;
+    if (goal > upper) return -2.0;
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
+        uint64_t cross = 0;
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < w; ++x)
+                cross += uint64_t(a[origin + size_t(y) * s + size_t(x)]) * b[origin + size_t(y) * s + size_t(x)];
+        const double cov = (double(cross) - sumA[i] * sumB[i] / wpx) / (wpx - 1);
+        total += (2 * muA[i] * muB[i] + c1) * (2 * cov + c2) /
+                 ((varA[i] + varB[i] + c2) * (muA[i] * muA[i] + muB[i] * muB[i] + c1));
+        upper -= bound[i];
+        if (goal > total + upper) return -2.0;
+    }
+    return total / count;
+}
+
+float ssimAtLeast(const FeatureBytes& a, const FeatureBytes& b, int s, int w, float threshold) {
+    const double sc = ssimScore(a, b, s, w, threshold <= 0.0f ? -1e18 : double(threshold) / 100.0);
+    return sc < -1.5 ? 0.0f : percent(sc * 100.0);
+}
+
+}  // namespace reference
+
+// Photo-like pictures, near copies of them (resized, brightened, noisy, a few
+// pixels retouched, a block inverted) and noise, the extremes 0 and 255.
+std::vector<GreyImage> referencePictures() {
+    std::vector<GreyImage> v;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        const GreyImage p = photoLike(320, 240, 900 + seed);
+        v.push_back(p);
+        v.push_back(perturbed(p, 950 + seed));
+        GreyImage touched = p;
+        Lcg rng(seed);
+        for (uint8_t& x : touched.pixels)
+            if (rng.range(0, 9) == 0) x = uint8_t(std::clamp(int(x) + rng.range(-12, 12), 0, 255));
+        if (seed % 2) std::fill_n(touched.pixels.begin(), 320 * 40, uint8_t(255));
+        v.push_back(touched);
+    }
+    Lcg rng(7);
+    v.push_back(makeImage(256, 256, [&](int, int) { return int(rng.next() % 256); }));
+    v.push_back(uniform(64, 64, 0));
+    v.push_back(uniform(64, 64, 255));
+    v.push_back(uniform(64, 64, 128));
+    v.push_back(makeImage(256, 256, [](int x, int y) { return ((x / 16 + y / 16) % 2) ? 255 : 0; }));
+    return v;
+}
+
+void expectSameBits(float got, float expected, const std::string& where) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << where << ": " << got << " vs " << expected;
+}
+
+const float kReferenceThresholds[] = {-1.0f, 0.0f, 0.5f, 30.0f, 50.0f, 65.0f, 70.0f, 80.0f, 87.0f,
+                                      90.0f, 95.0f, 97.0f, 99.0f, 99.99f, 100.0f, 101.0f};
+
+}  // namespace
+
+// compare is the reference value for every pair. compareAtLeast of MSE and
+// MAE is too whenever it reaches the threshold; below it the value may be 0.
+// The SSIM family gives up only where the reference gives up, so its
+// compareAtLeast matches the reference's always.
+TEST(PixelMetricsReference, EveryValueMatchesTheFirstImplementation) {
+    const std::vector<GreyImage> pictures = referencePictures();
+    for (const char* key : {"mse", "mae", "ssim", "mssim"}) {
+        auto m = createAlgorithm(key, {});
+        std::vector<FeatureBytes> f;
+        for (const GreyImage& p : pictures) f.push_back(m->extract(p));
+        const bool ssim = std::string(key) == "ssim" || std::string(key) == "mssim";
+        const int s = m->inputWidth(), w = std::string(key) == "ssim" ? 256 : 32;
+        for (size_t i = 0; i < f.size(); ++i)
+            for (size_t j = 0; j < f.size(); ++j) {
+                const std::string pair = std::string(key) + " " + std::to_string(i) + "/" + std::to_string(j);
+                const float full = std::string(key) == "mse"   ? reference::mse(f[i], f[j])
+                                   : std::string(key) == "mae" ? reference::mae(f[i], f[j])
+                                                               : reference::ssimAtLeast(f[i], f[j], s, w, 0.0f);
+                expectSameBits(m->compare(f[i], f[j]), full, pair);
+                // The fixed thresholds, and those at the pair's own value and
+                // one float step either side of it.
+                std::vector<float> thresholds(std::begin(kReferenceThresholds), std::end(kReferenceThresholds));
+                thresholds.insert(thresholds.end(), {full, std::nextafter(full, 0.0f), std::nextafter(full, 200.0f)});
+                for (float t : thresholds) {
+                    const std::string where = pair + " t=" + std::to_string(t);
+                    const float got = m->compareAtLeast(f[i], f[j], t);
+                    if (ssim) {
+                        expectSameBits(got, reference::ssimAtLeast(f[i], f[j], s, w, t), where);
+                    } else if (full >= t || got != 0.0f) {
+                        expectSameBits(got, full, where);
+                    } else {
+                        EXPECT_LT(full, t) << where;
+                    }
+                }
+            }
+    }
+}
+
+// Vectors of any length: MSE and MAE over the common prefix, including
+// lengths that end between two vector steps and runs past a lane flush.
+TEST(PixelMetricsReference, ErrorMetricsOnRaggedLengths) {
+    auto mse = createAlgorithm("mse", {}), mae = createAlgorithm("mae", {});
+    Lcg rng(11);
+    auto randomBytes = [&](size_t n, int lo, int hi) {
+        FeatureBytes v(n);
+        for (uint8_t& x : v) x = uint8_t(rng.range(lo, hi));
+        return v;
+    };
+    for (size_t n : {size_t(1), size_t(15), size_t(31), size_t(33), size_t(255), size_t(257), size_t(1023),
+                     size_t(1024), size_t(1025), size_t(70001)}) {
+        for (const auto& [a, b] : {std::pair{randomBytes(n, 0, 255), randomBytes(n + 3, 0, 255)},
+                                   std::pair{randomBytes(n, 100, 110), randomBytes(n, 98, 112)},
+                                   std::pair{FeatureBytes(n, 0), FeatureBytes(n, 255)}}) {
+            const std::string where = "n=" + std::to_string(n);
+            expectSameBits(mse->compare(a, b), reference::mse(a, b), "mse " + where);
+            expectSameBits(mae->compare(a, b), reference::mae(a, b), "mae " + where);
+            for (float t : kReferenceThresholds) {
+                for (const auto& [m, full] : {std::pair{mse.get(), reference::mse(a, b)},
+                                              std::pair{mae.get(), reference::mae(a, b)}}) {
+                    const float got = m->compareAtLeast(a, b, t);
+                    if (full >= t || got != 0.0f) expectSameBits(got, full, std::string(m->name()) + " " + where);
+                    else EXPECT_LT(full, t) << m->name() << " " << where;
+                }
+            }
+        }
+    }
 }

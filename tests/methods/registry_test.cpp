@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "methods/algorithm.h"
 #include "methods/gradient_hashes.h"
+#include "methods/method_table.h"
 #include "methods/test_images.h"
 
 using namespace imagotwin;
@@ -17,21 +19,23 @@ TEST(CreateAlgorithm, EveryKeyWithItsNameDefaultAndFeatureLayout) {
         uint64_t bits;      // bitCount at hash size 16
         size_t single;      // feature bytes, one variant
         size_t fourWays;    // feature bytes with variants 4
+        int32_t inputWidth, inputHeight;  // at hash size 16
+        const char* tag;    // feature cache tag suffix
     } cases[] = {
-        {"dhash", "dHash (Difference Hash)", 90, 256, 32, 128},
-        {"hash", "dHash (Difference Hash)", 90, 256, 32, 128},
-        {"ahash", "aHash (Average Hash)", 90, 256, 32, 128},
-        {"mhash", "mHash (Median Hash)", 90, 256, 32, 128},
-        {"vhash", "vHash (Vertical Gradient)", 90, 256, 32, 128},
-        {"ddhash", "ddHash (Double Gradient)", 90, 512, 64, 256},
-        {"bhash", "bHash (Blockhash)", 90, 256, 32, 128},
-        {"phash", "pHash (Perceptual Hash)", 90, 64, 8, 32},
-        {"mse", "Mean Squared Error", 97, 0, 1024, 1024},
-        {"mae", "Mean Absolute Error", 87, 0, 1024, 1024},
-        {"ssim", "SSIM", 70, 0, 65552, 65552},
-        {"mssim", "Mean SSIM (MSSIM)", 70, 0, 16640, 16640},
-        {"levenshtein", "Levenshtein-Distanz", 65, 0, 1024, 1024},
-        {"sift", "Sift3 (schnelle String-Distanz)", 65, 0, 1024, 1024},
+        {"dhash", "dHash (Difference Hash)", 90, 256, 32, 128, 17, 16, "@v2"},
+        {"hash", "dHash (Difference Hash)", 90, 256, 32, 128, 17, 16, "@v2"},
+        {"ahash", "aHash (Average Hash)", 90, 256, 32, 128, 16, 16, "@v2"},
+        {"mhash", "mHash (Median Hash)", 90, 256, 32, 128, 16, 16, "@v2"},
+        {"vhash", "vHash (Vertical Gradient)", 90, 256, 32, 128, 16, 17, "@v2"},
+        {"ddhash", "ddHash (Double Gradient)", 90, 512, 64, 256, 17, 17, "@v2"},
+        {"bhash", "bHash (Blockhash)", 90, 256, 32, 128, 256, 256, "@v2"},
+        {"phash", "pHash (Perceptual Hash)", 90, 64, 8, 32, 32, 32, "@v2"},
+        {"mse", "Mean Squared Error", 97, 0, 1024, 1024, 32, 32, "@v2"},
+        {"mae", "Mean Absolute Error", 87, 0, 1024, 1024, 32, 32, "@v2"},
+        {"ssim", "SSIM", 70, 0, 65552, 65552, 256, 256, "@v3"},
+        {"mssim", "Mean SSIM (MSSIM)", 70, 0, 16640, 16640, 128, 128, "@v3"},
+        {"levenshtein", "Levenshtein-Distanz", 65, 0, 1024, 1024, 32, 32, "@v2"},
+        {"sift", "Sift3 (schnelle String-Distanz)", 65, 0, 1024, 1024, 32, 32, "@v2"},
     };
     const GreyImage img = photoLike(300, 200, 7);
     for (const auto& c : cases) {
@@ -44,7 +48,15 @@ TEST(CreateAlgorithm, EveryKeyWithItsNameDefaultAndFeatureLayout) {
         EXPECT_EQ(one->bitCount(), c.bits);
         EXPECT_EQ(one->extract(img).size(), c.single);
         EXPECT_EQ(four->extract(img).size(), c.fourWays);
+        const InputSize input = methodInputSize(c.key, {16, 1});
+        EXPECT_EQ(input.width, c.inputWidth);
+        EXPECT_EQ(input.height, c.inputHeight);
+        EXPECT_EQ("@v" + std::to_string(findMethod(c.key)->cacheVersion), c.tag);
     }
+    // Every row of the method table has its case above.
+    for (const MethodInfo& m : methodTable())
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return c.key == m.key; }))
+            << m.key << " has no case";
 }
 
 TEST(CreateAlgorithm, KeysAreExact) {
@@ -52,6 +64,7 @@ TEST(CreateAlgorithm, KeysAreExact) {
     for (const char* key : {"Hash", "DHASH", "dhash ", " dhash", "", "sha256", "levenshtein2"})
         EXPECT_EQ(createAlgorithm(key, {}), nullptr) << '"' << key << '"';
     EXPECT_EQ(createAlgorithm(std::string_view("dhash\0", 6), {}), nullptr);
+    EXPECT_EQ(methodInputSize("Hash", {}).width, 0);
 }
 
 TEST(IsHashMethodKey, ExactlyTheBitHashes) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "common/file_size_limit.h"
 #include "common/temp_folder.h"
 
 namespace imagotwin {
@@ -161,11 +167,84 @@ TEST(ExportWriters, WriteTheTextToDiskAndReportOpenFailures) {
 
     error.clear();
     EXPECT_FALSE(WriteJsonExport(tmp / "missing" / "r.json", snap, error));
-    EXPECT_EQ(error, "File cannot be written");
+    EXPECT_EQ(error, "File cannot be written: no such folder");
     error.clear();
     EXPECT_FALSE(WriteCsvExport(tmp.path(), snap, error)) << "a folder is not a file";
-    EXPECT_EQ(error, "File cannot be written");
+    EXPECT_EQ(error, "File cannot be written: is a folder");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path()));
 }
+
+TEST(ExportWriters, ReadOnlyExportIsNotReplaced) {
+    TempFolder tmp;
+    const SearchResult r = threeGroups();
+    const ExportSnapshot snap = makeExportSnapshot(r, ResultViewState(r.files.size()));
+    testing::writeBytes(tmp / "r.csv", "kept");
+    namespace fs = std::filesystem;
+    fs::permissions(tmp / "r.csv", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+#ifndef _WIN32
+    if (::access((tmp / "r.csv").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
+#endif
+    std::string error;
+    EXPECT_FALSE(WriteCsvExport(tmp / "r.csv", snap, error));
+    EXPECT_EQ(error, "File cannot be written: read-only or access denied");
+    EXPECT_EQ(testing::readBytes(tmp / "r.csv"), "kept");
+    fs::permissions(tmp / "r.csv", fs::perms::owner_write, fs::perm_options::add);
+}
+
+#ifndef _WIN32
+TEST(ExportWriters, FailedWriteKeepsThePreviousExport) {
+    TempFolder tmp;
+    const SearchResult r = threeGroups();
+    const ExportSnapshot snap = makeExportSnapshot(r, ResultViewState(r.files.size()));
+    testing::writeBytes(tmp / "r.json", "the previous export");
+    std::string error;
+    {
+        testing::FileSizeLimit full(64);  // the disk fills up after 64 bytes
+        EXPECT_FALSE(WriteJsonExport(tmp / "r.json", snap, error));
+    }
+    EXPECT_EQ(error, "Write error: disk full");
+    EXPECT_EQ(testing::readBytes(tmp / "r.json"), "the previous export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1)
+        << "no temporary file is left behind";
+}
+
+TEST(ExportWriters, DevicesAreWrittenInPlaceAndLinksKept) {
+    TempFolder tmp;
+    const SearchResult r = threeGroups();
+    const ExportSnapshot snap = makeExportSnapshot(r, ResultViewState(r.files.size()));
+    std::string error;
+    // A device cannot be replaced by a file: it takes the bytes.
+    EXPECT_TRUE(WriteCsvExport("/dev/null", snap, error)) << error;
+    EXPECT_FALSE(WriteCsvExport("/dev/full", snap, error));
+    EXPECT_EQ(error, "Write error: disk full");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // Through a link the file behind it gets the export; the link stays.
+    testing::writeBytes(tmp / "real.json", "old");
+    std::error_code ec;
+    std::filesystem::create_symlink(tmp / "real.json", tmp / "link.json", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(WriteJsonExport(tmp / "link.json", snap, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "link.json"));
+    EXPECT_EQ(testing::readBytes(tmp / "real.json"), jsonExportText(snap));
+}
+
+TEST(Export, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    SearchResult r;
+    r.algorithm = "x";
+    r.threshold = 90.0f;
+    ResultFile bad;
+    bad.path = std::filesystem::path(std::string("/p/caf\xE9-\xFF.jpg"));  // Latin-1 name
+    r.files = {bad, file(u8"/p/b.jpg", 6, 3, 4)};
+    r.groups = {{{0, 100.0f}, {1, 95.0f}}};
+    const ExportSnapshot snap = makeExportSnapshot(r, ResultViewState(2));
+    const std::string fixed = "/p/caf\xEF\xBF\xBD-\xEF\xBF\xBD.jpg";
+    EXPECT_NE(jsonExportText(snap).find("{\"path\": \"" + fixed + "\""), std::string::npos);
+    EXPECT_NE(csvExportText(snap).find(",\"" + fixed + "\"\r\n"), std::string::npos);
+    EXPECT_EQ(fileNameUtf8(bad.path), "caf\xEF\xBF\xBD-\xEF\xBF\xBD.jpg");
+}
+#endif
 
 TEST(FileNameList, WritesTickedLiveNamesInDisplayOrder) {
     TempFolder tmp;

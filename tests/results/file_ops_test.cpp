@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "common/file_size_limit.h"
 #include "common/temp_folder.h"
 
 namespace imagotwin {
@@ -27,6 +28,9 @@ TEST(MoveToFolder, CollisionsGetTheNextFreeNumber) {
         {"a.jpg", {"a.jpg", "a_3.jpg"}, "a_2.jpg"},
         {"photo.tar.jpg", {"photo.tar.jpg"}, "photo.tar_2.jpg"},
         {"README", {"README"}, "README_2"},
+        // A dot-file keeps its leading dot, in the move as in the trash.
+        {".hidden", {".hidden"}, ".hidden_2"},
+        {".hidden.jpg", {".hidden.jpg"}, ".hidden_2.jpg"},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -54,6 +58,42 @@ TEST(MoveToFolder, MissingSourceOrDestinationFailsWithText) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(readBytes(tmp / "a.jpg"), "x");
 }
+
+TEST(MoveToFolder, AFileAlreadyInTheFolderIsLeftAlone) {
+    TempFolder tmp;
+    writeBytes(tmp / "dst" / "a.jpg", "only copy");
+    const fs::path spellings[] = {tmp / "dst", tmp / "dst" / ".", tmp / "dst" / "sub" / ".."};
+    fs::create_directories(tmp / "dst" / "sub");
+    for (const fs::path& folder : spellings) {
+        const FileActionResult r = moveFileToFolder(tmp / "dst" / "a.jpg", folder);
+        EXPECT_TRUE(r.skipped) << folder;
+        EXPECT_FALSE(r.ok) << folder;
+    }
+    EXPECT_EQ(readBytes(tmp / "dst" / "a.jpg"), "only copy");
+    EXPECT_FALSE(fs::exists(tmp / "dst" / "a_2.jpg"));
+}
+
+#ifndef _WIN32
+TEST(MoveToFolder, ACopyThatFailsPartWayIsRemovedAndTheSourceStays) {
+    TempFolder tmp;
+    const std::string photo(200000, 'p');
+    writeBytes(tmp / "src" / "a.jpg", photo);
+    fs::create_directories(tmp / "dst");
+    std::error_code ec;
+    {
+        testing::FileSizeLimit full(4096);  // the destination disk fills up
+        EXPECT_FALSE(copyAcrossVolumes(tmp / "src" / "a.jpg", tmp / "dst" / "a.jpg", ec));
+    }
+    EXPECT_TRUE(ec);
+    EXPECT_FALSE(fs::exists(tmp / "dst" / "a.jpg")) << "no partial copy is left";
+    EXPECT_EQ(readBytes(tmp / "src" / "a.jpg"), photo);
+
+    // A name taken meanwhile is not ours to remove.
+    writeBytes(tmp / "dst" / "b.jpg", "someone else's");
+    EXPECT_FALSE(copyAcrossVolumes(tmp / "src" / "a.jpg", tmp / "dst" / "b.jpg", ec));
+    EXPECT_EQ(readBytes(tmp / "dst" / "b.jpg"), "someone else's");
+}
+#endif
 
 TEST(DeletePermanently, RemovesOrSaysNotFound) {
     TempFolder tmp;
@@ -88,6 +128,25 @@ TEST(FileActionBatch, CountsEveryFailureButListsFive) {
               "\nf8.jpg: denied\nf1.jpg: denied\nf2.jpg: denied\nf3.jpg: denied\nf4.jpg: denied");
     EXPECT_EQ(state.removed, (std::vector<uint8_t>{1, 0, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(state.ticked, (std::vector<uint8_t>{0, 1, 1, 1, 1, 0, 1, 1, 1}));
+}
+
+TEST(FileActionBatch, SkippedFilesAreNeitherSuccessesNorFailures) {
+    SearchResult result;
+    result.files.resize(3);
+    for (int i = 0; i < 3; ++i) result.files[i].path = "f" + std::to_string(i) + ".jpg";
+    ResultViewState state(3);
+    state.ticked = {1, 1, 1};
+    const ActionReport report = runFileAction(result, state, {0, 1, 2}, [](const fs::path& p) {
+        FileActionResult r;
+        r.skipped = p == "f1.jpg";
+        r.ok = !r.skipped;
+        return r;
+    });
+    EXPECT_EQ(report.succeeded, 2u);
+    EXPECT_EQ(report.failed, 0u);
+    EXPECT_EQ(report.skipped, 1u);
+    EXPECT_EQ(state.removed, (std::vector<uint8_t>{1, 0, 1}));
+    EXPECT_EQ(state.ticked, (std::vector<uint8_t>{0, 1, 0}));
 }
 
 #ifndef _WIN32

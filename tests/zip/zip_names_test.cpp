@@ -53,6 +53,16 @@ TEST(ZipNames, NamesThatLeaveTheFolderAreRecognised) {
         {u"/abs", false},         {u"\\abs", false},        {u"C:x", false},
         {u"a/b:stream", false},   {u"...", false},          {u"a/.. /b", false},
         {u". ./x", false},        {u"a\\....\\b", false},
+        // Windows device names, in any case and with any extension.
+        {u"NUL", false},          {u"nul.txt", false},      {u"AUX.txt", false},
+        {u"CON", false},          {u"sub/PRN", false},      {u"Com1.jpg", false},
+        {u"lpt9", false},         {u"x\\CON .txt", false},  {u"COM\u00B9.txt", false},
+        {u"a.tar/aux.tar.gz", false},
+        {u"nul/x.txt", false},
+        // Names that only start like a device are ordinary.
+        {u"CONFIG.SYS", true},    {u"nullable.txt", true},  {u"COM10", true},
+        {u"LPT0.txt", true},      {u"com", true},           {u"auxiliary/x", true},
+        {u"x.con", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(entryNameStaysInside(c.name), c.inside) << utf8(c.name);

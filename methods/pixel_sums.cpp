@@ -1,0 +1,266 @@
+// The pixel sums with packed 16-bit multiply-adds (pmaddwd) and sums of
+// absolute differences (psadbw). Compilers turn the plain loops into packed
+// 16-bit multiplies followed by widenings, several times slower, so the
+// kernels are written out; the plain loops remain for other targets and for
+// the ragged end of a row.
+#include "methods/pixel_sums.h"
+
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define IMAGOTWIN_PIXEL_SUMS_X86 1
+#include <immintrin.h>
+#endif
+
+namespace imagotwin::methods::pixelSums {
+
+namespace {
+
+struct Totals {
+    uint64_t cross = 0, squaredDiff = 0;
+};
+
+// The plain loops: the definition every kernel must agree with.
+template <bool Cross, bool Ssd>
+void addPlain(const uint8_t* a, const uint8_t* b, size_t n, Totals& t) {
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t x = a[i], y = b[i];
+        if constexpr (Cross) t.cross += uint32_t(x * y);
+        if constexpr (Ssd) t.squaredDiff += uint32_t((x - y) * (x - y));
+    }
+}
+
+uint64_t absDiffPlain(const uint8_t* a, const uint8_t* b, size_t n) {
+    uint64_t s = 0;
+    for (size_t i = 0; i < n; ++i) s += uint32_t(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+    return s;
+}
+
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+
+// The lanes of an accumulator take one product of at most 255^2 per byte
+// pair between them; emptied into the 64-bit totals every 16 KiB (up to
+// 32 KiB for the strips), they stay below 2^32 together.
+constexpr size_t kFlushBytes = 16384;
+constexpr size_t kMaxStrips = 16;
+
+inline uint32_t lanesSum(__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0x4e));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, 0xb1));
+    return uint32_t(_mm_cvtsi128_si32(v));
+}
+
+template <bool Cross, bool Ssd>
+Totals windowSse2(const Window& w) {
+    Totals t;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i cross = zero, ssd = zero;
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        size_t x = 0;
+        for (; x + 16 <= w.width; x += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
+            const __m128i aLo = _mm_unpacklo_epi8(va, zero), aHi = _mm_unpackhi_epi8(va, zero);
+            const __m128i bLo = _mm_unpacklo_epi8(vb, zero), bHi = _mm_unpackhi_epi8(vb, zero);
+            if constexpr (Cross)
+                cross = _mm_add_epi32(cross, _mm_add_epi32(_mm_madd_epi16(aLo, bLo), _mm_madd_epi16(aHi, bHi)));
+            if constexpr (Ssd) {
+                const __m128i dLo = _mm_sub_epi16(aLo, bLo), dHi = _mm_sub_epi16(aHi, bHi);
+                ssd = _mm_add_epi32(ssd, _mm_add_epi32(_mm_madd_epi16(dLo, dLo), _mm_madd_epi16(dHi, dHi)));
+            }
+            if ((pending += 16) >= kFlushBytes) {
+                t.cross += lanesSum(cross);
+                t.squaredDiff += lanesSum(ssd);
+                cross = ssd = zero;
+                pending = 0;
+            }
+        }
+        addPlain<Cross, Ssd>(ra + x, rb + x, w.width - x, t);
+    }
+    t.cross += lanesSum(cross);
+    t.squaredDiff += lanesSum(ssd);
+    return t;
+}
+
+// Cross sums of consecutive strips, each strip's columns a whole number of
+// vector steps wide.
+void crossStripsSse2(const Window& w, size_t stripWidth, size_t strips, uint64_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc[kMaxStrips];
+    for (size_t k = 0; k < strips; ++k) acc[k] = zero;
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        for (size_t k = 0; k < strips; ++k)
+            for (size_t x = k * stripWidth; x < (k + 1) * stripWidth; x += 16) {
+                const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
+                const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
+                acc[k] = _mm_add_epi32(acc[k], _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                                             _mm_madd_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero))));
+            }
+        if ((pending += stripWidth) >= kFlushBytes || y + 1 == w.height) {
+            for (size_t k = 0; k < strips; ++k) {
+                out[k] += lanesSum(acc[k]);
+                acc[k] = zero;
+            }
+            pending = 0;
+        }
+    }
+}
+
+uint64_t absDiffSse2(const uint8_t* a, const uint8_t* b, size_t n) {
+    __m128i s = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        s = _mm_add_epi64(s, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    s = _mm_add_epi64(s, _mm_unpackhi_epi64(s, s));
+    return uint64_t(_mm_cvtsi128_si64(s)) + absDiffPlain(a + i, b + i, n - i);
+}
+
+__attribute__((target("avx2"))) inline uint32_t lanesSum256(__m256i v) {
+    return lanesSum(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+__attribute__((target("avx2"))) inline __m256i widen16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+template <bool Cross, bool Ssd>
+__attribute__((target("avx2"))) Totals windowAvx2(const Window& w) {
+    Totals t;
+    __m256i cross = _mm256_setzero_si256(), ssd = _mm256_setzero_si256();
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        size_t x = 0;
+        for (; x + 32 <= w.width; x += 32) {
+            const __m256i a0 = widen16(ra + x), a1 = widen16(ra + x + 16);
+            const __m256i b0 = widen16(rb + x), b1 = widen16(rb + x + 16);
+            if constexpr (Cross)
+                cross = _mm256_add_epi32(cross, _mm256_add_epi32(_mm256_madd_epi16(a0, b0), _mm256_madd_epi16(a1, b1)));
+            if constexpr (Ssd) {
+                const __m256i d0 = _mm256_sub_epi16(a0, b0), d1 = _mm256_sub_epi16(a1, b1);
+                ssd = _mm256_add_epi32(ssd, _mm256_add_epi32(_mm256_madd_epi16(d0, d0), _mm256_madd_epi16(d1, d1)));
+            }
+            if ((pending += 32) >= kFlushBytes) {
+                t.cross += lanesSum256(cross);
+                t.squaredDiff += lanesSum256(ssd);
+                cross = ssd = _mm256_setzero_si256();
+                pending = 0;
+            }
+        }
+        addPlain<Cross, Ssd>(ra + x, rb + x, w.width - x, t);
+    }
+    t.cross += lanesSum256(cross);
+    t.squaredDiff += lanesSum256(ssd);
+    return t;
+}
+
+__attribute__((target("avx2"))) void crossStripsAvx2(const Window& w, size_t stripWidth, size_t strips,
+                                                     uint64_t* out) {
+    __m256i acc[kMaxStrips];
+    for (size_t k = 0; k < strips; ++k) acc[k] = _mm256_setzero_si256();
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        for (size_t k = 0; k < strips; ++k)
+            for (size_t x = k * stripWidth; x < (k + 1) * stripWidth; x += 32)
+                acc[k] = _mm256_add_epi32(acc[k], _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + x), widen16(rb + x)),
+                                                                   _mm256_madd_epi16(widen16(ra + x + 16), widen16(rb + x + 16))));
+        if ((pending += stripWidth) >= kFlushBytes || y + 1 == w.height) {
+            for (size_t k = 0; k < strips; ++k) {
+                out[k] += lanesSum256(acc[k]);
+                acc[k] = _mm256_setzero_si256();
+            }
+            pending = 0;
+        }
+    }
+}
+
+__attribute__((target("avx2"))) uint64_t absDiffAvx2(const uint8_t* a, const uint8_t* b, size_t n) {
+    __m256i s = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        s = _mm256_add_epi64(s, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i))));
+    __m128i h = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+    h = _mm_add_epi64(h, _mm_unpackhi_epi64(h, h));
+    return uint64_t(_mm_cvtsi128_si64(h)) + absDiffPlain(a + i, b + i, n - i);
+}
+
+#endif
+
+}  // namespace
+
+Isa bestIsa() {
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+    static const Isa best = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? Isa::avx2 : Isa::sse2;
+    }();
+    return best;
+#else
+    return Isa::plain;
+#endif
+}
+
+namespace {
+
+template <bool Cross, bool Ssd>
+Totals window(const Window& w, Isa isa) {
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+    if (isa == Isa::avx2) return windowAvx2<Cross, Ssd>(w);
+    if (isa == Isa::sse2) return windowSse2<Cross, Ssd>(w);
+#endif
+    Totals t;
+    for (size_t y = 0; y < w.height; ++y) addPlain<Cross, Ssd>(w.a + y * w.stride, w.b + y * w.stride, w.width, t);
+    return t;
+}
+
+}  // namespace
+
+bool available(Isa isa) {
+    return isa == Isa::plain || (isa == Isa::sse2 && bestIsa() != Isa::plain) || isa == bestIsa();
+}
+
+uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa) {
+    return window<false, true>(Window{a, b, n, 1, n}, isa).squaredDiff;
+}
+
+uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa) {
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+    if (isa == Isa::avx2) return absDiffAvx2(a, b, n);
+    if (isa == Isa::sse2) return absDiffSse2(a, b, n);
+#endif
+    return absDiffPlain(a, b, n);
+}
+
+uint64_t cross(const Window& w, Isa isa) { return window<true, false>(w, isa).cross; }
+
+void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa) {
+    const size_t strips = stripWidth ? w.width / stripWidth : 0;
+    for (size_t k = 0; k < strips; ++k) out[k] = 0;
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+    // A strip's lanes are emptied after the row that takes them to 16 KiB,
+    // so a row of a strip must not be wider than that.
+    const bool fits = strips <= kMaxStrips && stripWidth <= kFlushBytes;
+    if (fits && isa == Isa::avx2 && stripWidth % 32 == 0) return crossStripsAvx2(w, stripWidth, strips, out);
+    if (fits && isa != Isa::plain && stripWidth % 16 == 0) return crossStripsSse2(w, stripWidth, strips, out);
+#endif
+    for (size_t k = 0; k < strips; ++k)
+        out[k] = window<true, false>(Window{w.a + k * stripWidth, w.b + k * stripWidth, stripWidth, w.height, w.stride},
+                                     isa).cross;
+}
+
+
+uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n) { return squaredDiff(a, b, n, bestIsa()); }
+uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n) { return absDiff(a, b, n, bestIsa()); }
+uint64_t cross(const Window& w) { return cross(w, bestIsa()); }
+void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out) { crossPerStrip(w, stripWidth, out, bestIsa()); }
+
+}  // namespace imagotwin::methods::pixelSums

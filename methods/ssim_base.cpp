@@ -1,0 +1,157 @@
+// SsimBase: block records at extraction, the mean block SSIM with upper
+// bounds that let a pair go as soon as it cannot reach the threshold.
+#include "methods/ssim_base.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "methods/pixel_sums.h"
+
+namespace imagotwin::methods {
+
+namespace {
+
+constexpr double kC1 = 6.5025;   // (0.01 * 255)^2
+constexpr double kC2 = 58.5225;  // (0.03 * 255)^2
+constexpr double kNotComparable = -2.0;
+
+// A clamp that also sends NaN (from damaged block records) to 0.
+float percent(double s) {
+    if (!(s > 0.0)) return 0.0f;
+    return static_cast<float>(std::min(s, 100.0));
+}
+
+uint64_t loadU64(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+void storeU64(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+FeatureBytes SsimBase::extract(const GreyImage& image) const {
+    const int32_t s = inputWidth();
+    const int32_t w = windowSize_;
+    const int32_t nb = s / w;
+    FeatureBytes out = std::move(resampleArea(image, s, s).pixels);
+    const size_t pixels = size_t(s) * size_t(s);
+    out.resize(pixels + size_t(nb) * size_t(nb) * 16);
+    for (int32_t i = 0; i < nb * nb; ++i) {
+        const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
+        uint64_t sum = 0, sumSq = 0;
+        for (int32_t y = 0; y < w; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint64_t v = out[origin + size_t(y) * s + size_t(x)];
+                sum += v;
+                sumSq += v * v;
+            }
+        storeU64(&out[pixels + 16 * size_t(i)], sum);
+        storeU64(&out[pixels + 16 * size_t(i) + 8], sumSq);
+    }
+    return out;
+}
+
+namespace {
+
+// Division by the pixel count of a block. Both methods have a power of two
+// there, whose inverse is exact; multiplying by an exact inverse rounds the
+// same real number as dividing, so it gives the same double, only faster.
+struct BlockArea {
+    explicit BlockArea(int32_t w)
+        : pixels(double(w) * double(w)), inverse(1.0 / pixels), exact(w > 0 && std::has_single_bit(uint32_t(w))) {}
+    double per(double x) const { return exact ? x * inverse : x / pixels; }
+    double pixels, inverse;
+    bool exact;
+};
+
+struct SsimBlock {
+    double sumA, sumB, muA, muB, varA, varB, bound;
+};
+
+// The SSIM of one block for its cross sum.
+double blockSsim(const SsimBlock& k, double cross, const BlockArea& area) {
+    const double cov = (cross - area.per(k.sumA * k.sumB)) / (area.pixels - 1);
+    return (2 * k.muA * k.muB + kC1) * (2 * cov + kC2) /
+           ((k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1));
+}
+
+}  // namespace
+
+double SsimBase::score(FeatureView a, FeatureView b, double q) const {
+    const int32_t s = inputWidth();
+    const int32_t w = windowSize_;
+    const int32_t nb = w > 0 ? s / w : 0;
+    const int32_t count = nb * nb;
+    const size_t pixels = size_t(s) * size_t(s);
+    const size_t expected = pixels + 16 * size_t(count);
+    if (count < 1 || count > 16 || a.size() != expected || b.size() != expected) return kNotComparable;
+
+    SsimBlock blocks[16];
+    const BlockArea area(w);
+    const double wpx = area.pixels;
+    double upper = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
+        const uint8_t* rb = b.data() + pixels + 16 * size_t(i);
+        SsimBlock& k = blocks[i];
+        k.sumA = double(loadU64(ra));
+        k.sumB = double(loadU64(rb));
+        const double sumSqA = double(loadU64(ra + 8));
+        const double sumSqB = double(loadU64(rb + 8));
+        k.muA = area.per(k.sumA);
+        k.muB = area.per(k.sumB);
+        k.varA = (sumSqA - area.per(k.sumA * k.sumA)) / (wpx - 1);
+        k.varB = (sumSqB - area.per(k.sumB * k.sumB)) / (wpx - 1);
+        k.bound = ((2 * k.muA * k.muB + kC1) / (k.muA * k.muA + k.muB * k.muB + kC1)) *
+                  ((2 * std::sqrt(std::max(k.varA, 0.0) * std::max(k.varB, 0.0)) + kC2) /
+                   (k.varA + k.varB + kC2));
+        upper += k.bound;
+    }
+
+    const double goal = count * q - 0.000000001;
+    if (goal > upper) return kNotComparable;
+
+    double total = 0;
+    uint64_t rowCross[4];  // the cross sums of the current block row
+    for (int32_t i = 0; i < count; ++i) {
+        const SsimBlock& k = blocks[i];
+        // A block row in one pass: summing blocks that a give-up leaves
+        // unused costs less than a pass per block.
+        if (i % nb == 0) {
+            const size_t origin = size_t(i / nb) * w * size_t(s);
+            pixelSums::crossPerStrip({a.data() + origin, b.data() + origin, size_t(s), size_t(w), size_t(s)},
+                                     size_t(w), rowCross);
+        }
+        const uint64_t cross = rowCross[i % nb];
+        total += blockSsim(k, double(cross), area);
+        upper -= k.bound;
+        if (goal > total + upper) return kNotComparable;
+    }
+    return total / count;
+}
+
+float SsimBase::compare(FeatureView a, FeatureView b) const {
+    const double sc = score(a, b, -1e18);
+    if (sc < -1.5) return 0.0f;
+    return percent(sc * 100.0);
+}
+
+float SsimBase::compareAtLeast(FeatureView a, FeatureView b, float threshold) const {
+    if (threshold <= 0.0f) return compare(a, b);
+    const double sc = score(a, b, double(threshold) / 100.0);
+    if (sc < -1.5) return 0.0f;
+    return percent(sc * 100.0);
+}
+
+}  // namespace imagotwin::methods
