@@ -1,5 +1,10 @@
 // Folders dragged onto the window: OLE drag and drop on the window and every
 // child, or the compatibility mode of WM_DROPFILES, and what a drop adds.
+// The decisions without a window are in drop_rules.h.
+//
+//   SetUpDragDrop(app);                                   // WM_CREATE, after every control
+//   case WM_DROPFILES: OnDropFiles(app, (HDROP)wParam);   // compatibility mode
+//   TearDownDragDrop(app);                                // WM_DESTROY
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,8 @@
 // The information view (view 3): product name, version, notice line, the
 // maker's links and the logo.
+//
+//   FillInfoView(app);                    // creation and every language change
+//   case WM_PAINT: PaintInfoView(app, dc); // the logo, while view 3 is shown
 #pragma once
 
 #include <windows.h>

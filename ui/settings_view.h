@@ -1,5 +1,10 @@
 // The settings view (view 2): filled from and copied back into the model,
-// its commands and the ignore list.
+// its commands and the ignore list. The fill and copy rules are in
+// settings_form.h.
+//
+//   FillSettingsLists(app);                       // creation and every language change
+//   FillSettingsView(app); ShowView(app, ViewId::Settings);
+//   OnSettingsCommand(app, 300, BN_CLICKED);      // "Back": copy, save, start view
 #pragma once
 
 #include <windows.h>

@@ -1,9 +1,18 @@
 // The light and dark appearance: the palette in use, its two brushes, and the
 // window messages the theme answers (colours, owner-drawn buttons, erasing,
-// live switching).
+// live switching). The palettes and per-control decisions are in palette.h.
+//
+//   ApplyTheme(app);                                    // creation, theme choice
+//   LRESULT r;
+//   if (HandleThemeMessage(app, msg, wParam, lParam, r)) return r;   // window procedure
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "ui/palette.h"
 
 namespace imagotwin {
 
@@ -13,22 +22,6 @@ struct ThemeState {
     bool dark = false;
     HBRUSH windowBrush = nullptr;  // colour 1, window background
     HBRUSH editBrush = nullptr;    // colour 10, edit and list backgrounds
-};
-
-// Palette roles 1 to 12 (0 is the dark flag, ThemeState::dark).
-enum ThemeColourRole : int {
-    kColourWindow = 1,
-    kColourText = 2,
-    kColourAccent = 3,
-    kColourButtonFrame = 4,
-    kColourResultsBack = 5,
-    kColourResultsText = 6,
-    kColourBandA = 7,
-    kColourBandB = 8,
-    kColourReference = 9,
-    kColourEditBack = 10,
-    kColourEditText = 11,
-    kColourLink = 12,
 };
 
 // Resolves light or dark from app.settings.theme and applies it to the frame,
@@ -41,5 +34,13 @@ COLORREF ThemeColour(const App& app, ThemeColourRole role);
 bool HandleThemeMessage(App& app, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // Frees the brushes (window destruction).
 void ReleaseTheme(App& app);
+// Paints the headers of `list` dark while the dark palette is in use (the
+// compatibility drag-and-drop set-up subclasses the three list views).
+void SubclassListForDarkHeader(App& app, HWND list);
+
+// "AppsUseLightTheme" under HKEY_CURRENT_USER\<key>, or nothing when it
+// cannot be read as a DWORD.
+inline constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+std::optional<uint32_t> ReadAppsUseLightTheme(const wchar_t* key = kPersonalizeKey);
 
 }  // namespace imagotwin
