@@ -2,10 +2,7 @@
 #include "installer/setup/setup_install_win.h"
 
 #include <windows.h>
-#include <exdisp.h>
 #include <shellapi.h>
-#include <shldisp.h>
-#include <shlguid.h>
 #include <shlobj.h>
 #include <srrestoreptapi.h>
 
@@ -89,55 +86,35 @@ bool writeUninstallEntry(const std::wstring& folder, const std::wstring& version
     return ok;
 }
 
-// Asks the desktop's shell (Explorer, running as the signed-in user) to start
-// the program, so that an elevated setup does not start it elevated.
-bool launchThroughShell(const std::wstring& program, const std::wstring& folder) {
-    IShellWindows* windows = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                reinterpret_cast<void**>(&windows))))
-        return false;
+// Starts the program with the token of the desktop's shell process, which
+// runs as the signed-in user, so that an elevated setup does not start it
+// elevated. False when there is no shell window or its token cannot be used.
+bool launchAsShellUser(const std::wstring& program, const std::wstring& folder) {
+    HWND shell = GetShellWindow();
+    DWORD pid = 0;
+    if (!shell || !GetWindowThreadProcessId(shell, &pid) || !pid) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    HANDLE token = nullptr, primary = nullptr;
     bool ok = false;
-    VARIANT location{}, empty{};
-    VariantInit(&location);
-    VariantInit(&empty);
-    location.vt = VT_I4;
-    location.lVal = CSIDL_DESKTOP;
-    long hwnd = 0;
-    IDispatch* desktop = nullptr;
-    if (SUCCEEDED(windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH, &desktop)) &&
-        desktop) {
-        IServiceProvider* services = nullptr;
-        IShellBrowser* browser = nullptr;
-        IShellView* view = nullptr;
-        IDispatch* background = nullptr;
-        IShellFolderViewDual* folderView = nullptr;
-        IDispatch* application = nullptr;
-        IShellDispatch2* shell = nullptr;
-        if (SUCCEEDED(desktop->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services))) &&
-            SUCCEEDED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
-                                             reinterpret_cast<void**>(&browser))) &&
-            SUCCEEDED(browser->QueryActiveShellView(&view)) &&
-            SUCCEEDED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, reinterpret_cast<void**>(&background))) &&
-            SUCCEEDED(background->QueryInterface(IID_IShellFolderViewDual, reinterpret_cast<void**>(&folderView))) &&
-            SUCCEEDED(folderView->get_Application(&application)) &&
-            SUCCEEDED(application->QueryInterface(IID_IShellDispatch2, reinterpret_cast<void**>(&shell)))) {
-            BSTR file = SysAllocString(program.c_str());
-            VARIANT args{}, dir{}, verb{}, show{};
-            VariantInit(&args);
-            VariantInit(&verb);
-            dir.vt = VT_BSTR;
-            dir.bstrVal = SysAllocString(folder.c_str());
-            show.vt = VT_I4;
-            show.lVal = SW_SHOWNORMAL;
-            ok = SUCCEEDED(shell->ShellExecute(file, args, dir, verb, show));
-            SysFreeString(dir.bstrVal);
-            SysFreeString(file);
+    if (OpenProcessToken(process, TOKEN_DUPLICATE, &token) &&
+        DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+                                    TOKEN_ADJUST_SESSIONID,
+                         nullptr, SecurityImpersonation, TokenPrimary, &primary)) {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::wstring commandLine = L"\"" + program + L"\"";
+        ok = CreateProcessWithTokenW(primary, 0, program.c_str(), commandLine.data(), 0, nullptr, folder.c_str(),
+                                     &si, &pi);
+        if (ok) {
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
         }
-        for (IUnknown* p : std::initializer_list<IUnknown*>{shell, application, folderView, background, view,
-                                                            browser, services, desktop})
-            if (p) p->Release();
     }
-    windows->Release();
+    if (primary) CloseHandle(primary);
+    if (token) CloseHandle(token);
+    CloseHandle(process);
     return ok;
 }
 
@@ -152,7 +129,7 @@ std::wstring payloadVersion(const std::wstring& payloadFolder) {
 }
 
 bool launchProgram(const std::wstring& program, const std::wstring& folder) {
-    if (launchThroughShell(program, folder)) return true;
+    if (launchAsShellUser(program, folder)) return true;
     return reinterpret_cast<INT_PTR>(
                ShellExecuteW(nullptr, L"open", program.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL)) > 32;
 }

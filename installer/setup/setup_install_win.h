@@ -47,8 +47,8 @@ std::wstring payloadVersion(const std::wstring& payloadFolder);
 InstallResult installImagotwin(const std::wstring& payloadFolder, const InstallChoice& choice);
 
 // Starts the installed program. Setup runs elevated; the program is started
-// through the desktop's shell, which runs as the signed-in user, and directly
-// when the shell cannot be asked.
+// as the user the desktop's shell runs as, and directly when that is not
+// possible.
 bool launchProgram(const std::wstring& program, const std::wstring& folder);
 
 }  // namespace imagotwin::setup
