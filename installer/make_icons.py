@@ -46,8 +46,9 @@ def shapes(bold):
     ]
 
 
-def render(size, bold):
-    layers = shapes(bold)
+def render(size, layers):
+    """RGBA rows of `size` pixels drawn from `layers`, a list of (inside, colour)
+    with the topmost last; each pixel averages a grid of samples."""
     n = 4 if size >= 128 else 8  # samples per axis; small sizes need more
     rows = []
     for y in range(size):
@@ -100,8 +101,8 @@ def dib(rows):
     return header + pixels + bytes(mask)
 
 
-def icon(path, bold):
-    images = [png(render(s, bold)) if s == 256 else dib(render(s, bold)) for s in SIZES]
+def icon(path, layers):
+    images = [png(render(s, layers)) if s == 256 else dib(render(s, layers)) for s in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for s, data in zip(SIZES, images):
@@ -112,5 +113,5 @@ def icon(path, bold):
 
 
 if __name__ == "__main__":
-    icon(sys.argv[1], bold=False)
-    icon(sys.argv[2], bold=True)
+    icon(sys.argv[1], shapes(bold=False))
+    icon(sys.argv[2], shapes(bold=True))

@@ -1,0 +1,56 @@
+// The child controls of the four views, made from the view tables: fonts at
+// the window's DPI, creation, relabelling, showing per view and layout. Link
+// controls and owner-drawn buttons are kinds of the tables; the theme colours
+// them, this file gives them their classes, styles, fonts and cursor.
+//
+//   CreateFonts(app);                    // at start-up, again on WM_DPICHANGED
+//   CreateViewControls(app);             // WM_CREATE: every control, hidden, 10 x 10
+//   RelabelControls(app);                // every control whose text is a string id
+//   ShowViewControls(app, ViewId::Start);
+//   LayoutControls(app, width, height);  // WM_SIZE
+#pragma once
+
+#include <windows.h>
+
+#include "ui/view_table.h"
+
+namespace imagotwin {
+
+struct App;
+
+// The results list is virtual (owner data), a style it can only get at creation.
+inline constexpr int kResultsListId = 203;
+// Laid out only when the program has a logo to paint beside it.
+inline constexpr int kLogoBoxId = 402;
+
+// The six "Segoe UI" fonts at app.dpi, replacing (and deleting) earlier ones.
+void CreateFonts(App& app);
+void DestroyFonts(App& app);
+
+// The window's DPI: GetDpiForWindow where the system has it, else the
+// screen's logical DPI (Windows 7 and 8 are system-DPI aware only).
+UINT WindowDpi(HWND window);
+// The DPI new windows are created at, before there is one.
+UINT SystemDpi();
+
+// Creates every control of every table as a hidden child of app.window, at
+// the origin with 10 x 10 pixels, with its font.
+void CreateViewControls(App& app);
+// Hands every control its table font again (after CreateFonts).
+void ApplyControlFonts(App& app);
+// Sets every control whose text is a plain string id in the current language.
+void RelabelControls(App& app);
+// Shows the controls of `view`, hides all others.
+void ShowViewControls(App& app, ViewId view);
+// Moves every control to its table rectangle for a client size in pixels.
+void LayoutControls(App& app, int clientWidth, int clientHeight);
+
+HWND Control(const App& app, int id);
+bool IsLinkControl(int id);
+
+// An owner-drawn button in given colours: the fill, two nested one-pixel
+// frames, the text centred in black (shifted one pixel while pressed) and a
+// focus rectangle 4 pixels inside. The theme chooses the colours.
+void DrawOwnerButton(const DRAWITEMSTRUCT& item, COLORREF fill, COLORREF frame, HFONT font, int dpi);
+
+}  // namespace imagotwin
