@@ -159,6 +159,7 @@ TEST(ReleaseFiles, UpdatePackagePassesThePackageChecks) {
         total += contents.size();
     }
     EXPECT_LE(total, 629145600u);
+    EXPECT_TRUE(files.count(u"imagotwin.exe")) << "the program must lie at the package's top level";
     // Its top level is what the hand-over copies over the installation.
     EXPECT_EQ(files, programFiles());
     EXPECT_EQ(setup::versionFromIni(files.at(u"version.ini")), IMAGOTWIN_VERSION_TEXT);
