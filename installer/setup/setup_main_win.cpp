@@ -51,8 +51,10 @@ void setChecked(HWND dialog, int id, bool on) {
 bool isChecked(HWND dialog, int id) { return SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void createControls(HWND hwnd, WindowState& s) {
-    const UINT dpi = GetDeviceCaps(GetDC(hwnd), LOGPIXELSY);
-    auto px = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+    HDC dc = GetDC(hwnd);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(hwnd, dc);
+    auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);

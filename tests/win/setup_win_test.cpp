@@ -287,4 +287,61 @@ TEST_F(SetupTest, UninstallWithoutLogRemovesNothing) {
     fs::remove_all(L"C:\\Apps\\Elsewhere", ec);
 }
 
+// The window, driven from outside as a user would: a refused folder keeps
+// it open with the reason in a message box, a good one installs.
+TEST_F(SetupTest, WindowRefusesThenInstallsInTheChosenLanguage) {
+    stage();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const std::wstring exe = (work_ / L"Setup.exe").wstring();
+    std::wstring line = L"\"" + exe + L"\" /lg=lang_de /deltempFolder";
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    HWND window = nullptr;
+    // Shown once its controls exist.
+    ASSERT_TRUE(waitFor([&] {
+        window = FindWindowW(L"ImagotwinSetup", nullptr);
+        return window && IsWindowVisible(window);
+    }, 30));
+    auto text = [](HWND h) {
+        wchar_t buf[1024] = {};
+        SendMessageW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf));
+        return std::wstring(buf);
+    };
+    // Ids of the window's folder field, launch box, Install and Cancel buttons.
+    HWND folder = GetDlgItem(window, 101), launch = GetDlgItem(window, 107), install = GetDlgItem(window, 108);
+    EXPECT_EQ(text(GetDlgItem(window, 109)), L"Abbrechen");
+    EXPECT_EQ(text(folder), knownFolder(FOLDERID_ProgramFiles) + L"\\Imagotwin");
+
+    auto pressInstallAndAnswer = [&]() {
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(108, BN_CLICKED), reinterpret_cast<LPARAM>(install));
+        HWND box = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (box = FindWindowW(L"#32770", L"Imagotwin")) != nullptr; }, 30));
+        if (!box) return std::wstring();
+        const std::wstring said = text(GetDlgItem(box, 0xFFFF));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        waitFor([&] { return !IsWindow(box); }, 10);
+        return said;
+    };
+    SendMessageW(folder, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\"));
+    EXPECT_NE(pressInstallAndAnswer().find(L"root of a drive"), std::wstring::npos);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_FALSE(fs::exists(L"C:\\install.log"));
+
+    SendMessageW(folder, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kFolder.c_str()));
+    SendMessageW(launch, BM_SETCHECK, BST_UNCHECKED, 0);
+    EXPECT_NE(pressInstallAndAnswer().find(L"has been installed"), std::wstring::npos);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(kFolder) / L"imagotwin.exe"));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(knownFolder(FOLDERID_Programs)) / L"Imagotwin.lnk"));
+    EXPECT_FALSE(fs::exists(fs::path(kFolder) / L"started.txt"));
+    const std::wstring ini = kFolder + L"\\Settings\\Settings.ini";
+    EXPECT_EQ(GetPrivateProfileIntW(L"options", L"Language", -1, ini.c_str()), 0);
+}
+
 }  // namespace
