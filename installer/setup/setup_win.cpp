@@ -170,6 +170,7 @@ bool startRemovalHelper(const std::wstring& helperSource, const std::vector<std:
 
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;  // none: the helper writes nowhere
     PROCESS_INFORMATION pi{};
     // The temporary folder as working folder: a helper working inside the
     // folder it removes would keep that folder alive.
