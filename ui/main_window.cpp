@@ -9,6 +9,7 @@
 
 #include "ui/app.h"
 #include "ui/controls.h"
+#include "ui/drop_rules.h"
 #include "ui/drop_target.h"
 #include "ui/info_view.h"
 #include "ui/language_win.h"
@@ -119,11 +120,8 @@ void applyLanguage(App& app) {
     FillInfoView(app);
     FillSettingsLists(app);
     RelabelResultsView(app);
-    if (app.statusIsDropMode && app.drop.modeMessageId != 0) {
-        SetDropModeStatus(app, app.drop.modeMessageId == 88
-                                   ? FormatUiText(88, static_cast<unsigned long>(app.drop.oleError))
-                                   : std::wstring(UiText(app.drop.modeMessageId)));
-    }
+    if (app.statusIsDropMode && app.drop.modeMessageId != 0)
+        SetDropModeStatus(app, DropModeText(app.drop.modeMessageId, app.drop.oleError));
     for (int id : {kFolderListId, kIgnoreListId, kResultsListId})
         if (HWND list = Control(app, id)) InvalidateRect(list, nullptr, TRUE);
 }
