@@ -297,6 +297,7 @@ TEST(Search, OversizedFilesAreBoundedNotFatal) {
     EXPECT_EQ(std::memcmp(e->features.data(), known, 4), 0);
 }
 
+#ifndef _WIN32
 // A PNG that has only its signature, IHDR (w x h, 8-bit grey) and IEND.
 std::string pngHeaderOnly(uint32_t w, uint32_t h) {
     auto crc = [](const std::string& data) {
@@ -317,7 +318,6 @@ std::string pngHeaderOnly(uint32_t w, uint32_t h) {
            chunk("IEND", "");
 }
 
-#ifndef _WIN32
 // Exact mode reads only headers, so no size is too large to report, also for
 // a file hashed in chunks.
 TEST(Search, ExactModeReportsHeaderSizesOfAnySize) {
