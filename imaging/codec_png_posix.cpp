@@ -77,16 +77,22 @@ bool decode(PngState& st, FrameSink& sink) {
     if (bitDepth == 16) png_set_scale_16(png);
     png_set_strip_alpha(png);
     const int passes = png_set_interlace_handling(png);
+
+    // Reserved before png_read_update_info, which allocates libpng's row
+    // buffers: a header claiming a billion-pixel row must be refused by the
+    // budget before anything of that size exists. libpng's current and
+    // previous stored rows and its transformed row, our row, zlib's window;
+    // an interlaced file also the whole frame.
+    const int expectedChannels = (colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+    const int64_t expectedRowBytes = int64_t(w) * expectedChannels;
+    const int64_t codecBytes = 3 * (storedRowBytes + 16) + 2 * expectedRowBytes + (int64_t(1) << 20) +
+                               (passes > 1 ? expectedRowBytes * int64_t(h) : 0);
+    if (!sink.reserve(codecBytes, int32_t(w), int32_t(h))) return false;
     png_read_update_info(png, info);
 
     const int channels = png_get_channels(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if ((channels != 1 && channels != 3) || rowBytes != size_t(w) * size_t(channels)) return false;
-    // libpng's current and previous stored rows and its transformed row, our
-    // row, zlib's window; an interlaced file also the whole frame.
-    const int64_t codecBytes = 3 * (storedRowBytes + 16) + int64_t(rowBytes) + (int64_t(1) << 20) +
-                               (passes > 1 ? int64_t(rowBytes) * int64_t(h) : 0);
-    if (!sink.reserve(codecBytes, int32_t(w), int32_t(h))) return false;
+    if (channels != expectedChannels || int64_t(rowBytes) != expectedRowBytes) return false;
     if (!sink.begin(int32_t(w), int32_t(h), channels == 1 ? RowFormat::Grey : RowFormat::Rgb)) return false;
 
     if (passes == 1) {
