@@ -39,11 +39,12 @@ using namespace imagotwin;
 
 namespace {
 
-std::unique_ptr<Algorithm> makeMethod(const std::string& spec) {
-    const size_t colon = spec.find(':');
+// "key" or "key:variants".
+std::unique_ptr<Algorithm> makeMethod(const std::string& keyAndVariants) {
+    const size_t colon = keyAndVariants.find(':');
     HashParams p;
-    if (colon != std::string::npos) p.variants = std::atoi(spec.c_str() + colon + 1);
-    return createAlgorithm(spec.substr(0, colon), p);
+    if (colon != std::string::npos) p.variants = std::atoi(keyAndVariants.c_str() + colon + 1);
+    return createAlgorithm(keyAndVariants.substr(0, colon), p);
 }
 
 bool features(const Algorithm& m, const std::vector<uint8_t>& bytes, bool cover, FeatureBytes& out) {

@@ -50,7 +50,7 @@ void expectLayout(ViewId view, const std::vector<Expected>& expected, std::set<i
         EXPECT_EQ(layout({2 * kLarge.width, 2 * kLarge.height, 192}), twice(e.large)) << "large, 192 DPI";
         byId.erase(it);
     }
-    for (const auto& [id, spec] : byId) EXPECT_TRUE(unlisted.count(id)) << "control " << id << " has no expected rectangle";
+    for (const auto& [id, control] : byId) EXPECT_TRUE(unlisted.count(id)) << "control " << id << " has no expected rectangle";
 }
 
 // The views whose table is still empty are built elsewhere; their layout is
@@ -92,9 +92,9 @@ TEST(ViewLayout, StartViewListAndStatusKeepTheirMinimumSizes) {
         {114, {330, 344, 100, 20}},
     };
     for (const auto& c : cases) {
-        const ControlSpec* spec = FindControl(c.id);
-        ASSERT_NE(spec, nullptr) << c.id;
-        EXPECT_EQ(spec->layout(tiny), c.box) << "control " << c.id;
+        const ControlSpec* control = FindControl(c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_EQ(control->layout(tiny), c.box) << "control " << c.id;
     }
 }
 
