@@ -21,6 +21,7 @@
 #include "common/temp_folder.h"
 #include "engine/test_images.h"
 #include "ui/app.h"
+#include "win/window_test_util.h"
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -66,39 +67,6 @@ public:
     }
 };
 
-// Dispatches the thread's messages as the program's loop does until `done`
-// holds or the time is up.
-bool pumpUntil(App* app, const std::function<bool()>& done, DWORD timeoutMs = 60000) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            if (app) {
-                DispatchLoopMessage(*app, msg);
-            } else {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        if (done()) return true;
-        if (GetTickCount64() > end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-std::wstring windowText(HWND w) {
-    std::wstring text(GetWindowTextLengthW(w) + 1, L'\0');
-    text.resize(GetWindowTextW(w, text.data(), static_cast<int>(text.size())));
-    return text;
-}
-
-std::wstring cell(HWND list, int row, int column) {
-    std::vector<wchar_t> buffer(4096);
-    ListView_GetItemText(list, row, column, buffer.data(), static_cast<int>(buffer.size()));
-    return buffer.data();
-}
-
 std::wstring header(HWND list, int column) {
     wchar_t buffer[256] = {};
     LVCOLUMNW c{};
@@ -111,7 +79,7 @@ std::wstring header(HWND list, int column) {
 
 std::vector<std::wstring> column(HWND list, int col) {
     std::vector<std::wstring> out;
-    for (int row = 0; row < ListView_GetItemCount(list); ++row) out.push_back(cell(list, row, col));
+    for (int row = 0; row < ListView_GetItemCount(list); ++row) out.push_back(ListCell(list, row, col));
     return out;
 }
 
@@ -129,12 +97,12 @@ protected:
     void TearDown() override {
         if (app_) {
             if (app_->window) DestroyWindow(app_->window);
-            pumpUntil(nullptr, [] { return true; });
+            PumpUntil(nullptr, [] { return true; });
             const auto run = app_->run;
             EndProgram(*app_);
             app_.reset();
             // A search thread still running holds the run state; let it finish.
-            pumpUntil(nullptr, [&] { return run.use_count() == 1; });
+            PumpUntil(nullptr, [&] { return run.use_count() == 1; });
         }
         SetDialogHostForTest(nullptr);
         setCurrentUiLanguage(savedLanguage_);
@@ -147,7 +115,7 @@ protected:
         SaveSettings(SettingsFilePath(), settings_, nullptr);
         app_ = std::make_unique<App>();
         ASSERT_TRUE(StartProgram(*app_, GetModuleHandleW(nullptr), args, SW_SHOWNORMAL));
-        pumpUntil(app_.get(), [] { return true; });
+        PumpUntil(app_.get(), [] { return true; });
     }
 
     HWND control(int id) const { return GetDlgItem(app_->window, id); }
@@ -158,13 +126,13 @@ protected:
         fs::create_directories(temp_ / name);
         return (temp_ / name).wstring();
     }
-    bool searchFinished() { return pumpUntil(app_.get(), [&] { return !app_->run->running; }); }
+    bool searchFinished() { return PumpUntil(app_.get(), [&] { return !app_->run->running; }); }
     // A key press as the user makes it: through the message loop to the focused control.
     void press(UINT key) {
         HWND focus = GetFocus();
         PostMessageW(focus, WM_KEYDOWN, key, 0);
         PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
-        pumpUntil(app_.get(), [] { return true; });
+        PumpUntil(app_.get(), [] { return true; });
     }
 
     TempFolder temp_;
@@ -193,12 +161,12 @@ TEST_F(MainWindowTest, CommandLineAddsFoldersAfterTheSavedOnesAndReadsTheDropSwi
         item.iItem = row;
         ASSERT_TRUE(ListView_GetItem(list, &item));
         SHFILEINFOW info{};
-        SHGetFileInfoW(cell(list, row, 1).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+        SHGetFileInfoW(ListCell(list, row, 1).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
         EXPECT_EQ(item.iImage, info.iIcon) << "row " << row;
     }
     EXPECT_TRUE(app_->forceOleDrop);
     EXPECT_TRUE(app_->forceLegacyDrop);
-    EXPECT_EQ(windowText(app_->window), L"Imagotwin");
+    EXPECT_EQ(WindowText(app_->window), L"Imagotwin");
     EXPECT_EQ(app_->view, ViewId::Start);
     EXPECT_TRUE(IsWindowVisible(list));
     EXPECT_FALSE(IsWindowVisible(control(kProgressBarId)));
@@ -242,7 +210,7 @@ TEST_F(MainWindowTest, DroppedFilesAndFoldersBecomeSearchFolders) {
     SendMessageW(app_->window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 
     EXPECT_EQ(column(control(kFolderListId), 1), (std::vector<std::wstring>{a, b}));
-    EXPECT_EQ(windowText(control(kStatusLineId)), L"2 folder(s) added.");
+    EXPECT_EQ(WindowText(control(kStatusLineId)), L"2 folder(s) added.");
 }
 
 TEST_F(MainWindowTest, LinksAreUnderlinedShowTheHandAndAClickIsTheirCommand) {
@@ -273,7 +241,7 @@ TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice
     EXPECT_EQ(SendMessageW(control(kSimilarRadioId), BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_EQ(SendMessageW(control(kSubfoldersCheckId), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(control(kThresholdTrackId), TBM_GETPOS, 0, 0), 60);
-    EXPECT_EQ(windowText(control(kThresholdLabelId)), L"60%");
+    EXPECT_EQ(WindowText(control(kThresholdLabelId)), L"60%");
     EXPECT_FALSE(IsWindowEnabled(control(kThresholdTrackId)));  // exact mode has no threshold
 
     SendMessageW(control(kSimilarRadioId), BM_CLICK, 0, 0);
@@ -281,7 +249,7 @@ TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice
     SendMessageW(control(kThresholdTrackId), TBM_SETPOS, TRUE, 83);
     SendMessageW(app_->window, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 83),
                  reinterpret_cast<LPARAM>(control(kThresholdTrackId)));
-    EXPECT_EQ(windowText(control(kThresholdLabelId)), L"83%");
+    EXPECT_EQ(WindowText(control(kThresholdLabelId)), L"83%");
 }
 
 TEST_F(MainWindowTest, TabWalksTheStartViewsControls) {
@@ -304,7 +272,7 @@ TEST_F(MainWindowTest, SearchWithoutFoldersAsksForOneAndStartsNothing) {
     EXPECT_EQ(dialogs_.boxes[0].caption, L"Imagotwin");
     EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
     EXPECT_FALSE(app_->run->running);
-    EXPECT_EQ(windowText(control(kSearchButtonId)), L"Search");
+    EXPECT_EQ(WindowText(control(kSearchButtonId)), L"Search");
 }
 
 TEST_F(MainWindowTest, SearchWithGroupsHandsTheResultToTheResultsView) {
@@ -317,7 +285,7 @@ TEST_F(MainWindowTest, SearchWithGroupsHandsTheResultToTheResultsView) {
     start();
 
     command(kSearchButtonId);
-    EXPECT_EQ(windowText(control(kSearchButtonId)), L"Cancel");
+    EXPECT_EQ(WindowText(control(kSearchButtonId)), L"Cancel");
     EXPECT_TRUE(IsWindowVisible(control(kProgressBarId)));
     ASSERT_TRUE(searchFinished());
 
@@ -328,8 +296,8 @@ TEST_F(MainWindowTest, SearchWithGroupsHandsTheResultToTheResultsView) {
     EXPECT_EQ(app_->shown->result.files.size(), 3u);
     ASSERT_EQ(app_->shown->result.groups.size(), 1u);
     EXPECT_EQ(app_->shown->result.groups[0].size(), 2u);
-    EXPECT_EQ(windowText(control(kSearchButtonId)), L"Search");
-    EXPECT_EQ(windowText(control(kStatusLineId)), L"");
+    EXPECT_EQ(WindowText(control(kSearchButtonId)), L"Search");
+    EXPECT_EQ(WindowText(control(kStatusLineId)), L"");
     EXPECT_FALSE(IsWindowVisible(control(kFolderListId)));
     EXPECT_FALSE(IsWindowVisible(control(kProgressBarId)));
 }
@@ -370,11 +338,11 @@ TEST_F(MainWindowTest, CancelledSearchSaysSoAndShowsNothing) {
     command(kSearchButtonId);
     command(kSearchButtonId);  // now "Cancel"
     EXPECT_TRUE(app_->run->cancel);
-    EXPECT_EQ(windowText(control(kStatusLineId)), L"Cancelling …");
+    EXPECT_EQ(WindowText(control(kStatusLineId)), L"Cancelling …");
     SendMessageW(app_->window, WM_TIMER, kProgressTimerId, 0);  // progress goes on; the text stays
-    EXPECT_EQ(windowText(control(kStatusLineId)), L"Cancelling …");
+    EXPECT_EQ(WindowText(control(kStatusLineId)), L"Cancelling …");
     ASSERT_TRUE(searchFinished());
-    EXPECT_EQ(windowText(control(kStatusLineId)), L"Search cancelled.");
+    EXPECT_EQ(WindowText(control(kStatusLineId)), L"Search cancelled.");
     EXPECT_TRUE(dialogs_.boxes.empty());
     EXPECT_EQ(app_->view, ViewId::Start);
     EXPECT_EQ(app_->shown, nullptr);
@@ -462,13 +430,13 @@ TEST_F(MainWindowTest, LanguageChangeRelabelsEveryControlAtOnce) {
         SCOPED_TRACE("language " + std::to_string(language));
         setCurrentUiLanguage(language);
         SendMessageW(app_->window, kLanguageChangedMessage, 0, 0);
-        EXPECT_EQ(windowText(app_->window), UiTextIn(language, 0));
+        EXPECT_EQ(WindowText(app_->window), UiTextIn(language, 0));
         for (const ViewTable& view : AllViewTables())
             for (const ControlSpec& c : view.controls) {
                 if (c.textId < 0) continue;
-                EXPECT_EQ(windowText(control(c.id)), UiTextIn(language, c.textId)) << "control " << c.id;
+                EXPECT_EQ(WindowText(control(c.id)), UiTextIn(language, c.textId)) << "control " << c.id;
             }
-        EXPECT_EQ(windowText(control(kSearchButtonId)), UiTextIn(language, 37));
+        EXPECT_EQ(WindowText(control(kSearchButtonId)), UiTextIn(language, 37));
         EXPECT_EQ(header(control(kFolderListId), 0), UiTextIn(language, 39));
         EXPECT_EQ(header(control(kFolderListId), 1), UiTextIn(language, 40));
     }

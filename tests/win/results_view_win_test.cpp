@@ -23,6 +23,7 @@
 #include "engine/test_images.h"
 #include "results/export.h"
 #include "ui/app.h"
+#include "win/window_test_util.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
@@ -66,32 +67,10 @@ public:
     }
 };
 
-bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        if (GetTickCount64() > end) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000) {
+    return imagotwin::PumpUntil(nullptr, done, timeoutMs);
 }
 
-std::wstring windowText(HWND w) {
-    std::wstring text(GetWindowTextLengthW(w) + 1, L'\0');
-    text.resize(GetWindowTextW(w, text.data(), static_cast<int>(text.size())));
-    return text;
-}
-
-std::wstring cell(HWND list, int row, int column) {
-    std::vector<wchar_t> buffer(4096);
-    ListView_GetItemText(list, row, column, buffer.data(), static_cast<int>(buffer.size()));
-    return buffer.data();
-}
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -114,13 +93,13 @@ protected:
         app_ = std::make_unique<App>();
         ASSERT_TRUE(StartProgram(*app_, GetModuleHandleW(nullptr), {}, SW_SHOWNORMAL));
         SetWindowPos(app_->window, nullptr, 0, 0, 1100, 780, SWP_NOZORDER | SWP_NOMOVE);
-        pumpUntil([] { return true; });
+        PumpUntil([] { return true; });
     }
 
     void TearDown() override {
         if (app_) {
             if (app_->window) DestroyWindow(app_->window);
-            pumpUntil([] { return true; });
+            PumpUntil([] { return true; });
             EndProgram(*app_);
             app_.reset();
         }
@@ -181,10 +160,10 @@ protected:
     bool checked(int row) { return ListView_GetCheckState(list(), row) != 0; }
     std::vector<std::wstring> names() {
         std::vector<std::wstring> out;
-        for (int row = 0; row < ListView_GetItemCount(list()); ++row) out.push_back(cell(list(), row, 0));
+        for (int row = 0; row < ListView_GetItemCount(list()); ++row) out.push_back(ListCell(list(), row, 0));
         return out;
     }
-    std::wstring status() { return windowText(control(kResultsSummaryId)); }
+    std::wstring status() { return WindowText(control(kResultsSummaryId)); }
 
     TempFolder temp_;
     FakeDialogs dialogs_;
@@ -198,11 +177,11 @@ TEST_F(ResultsViewTest, ListShowsRowsTicksAndColoursOfTheGroups) {
     EXPECT_TRUE(IsWindowVisible(list()));
     EXPECT_EQ(names(), (std::vector<std::wstring>{L"a.bmp", L"d.bmp", L"b.bmp", L"c.bmp"}));
     const uint64_t size = fs::file_size(a);
-    EXPECT_EQ(cell(list(), 0, 1), std::to_wstring((size + 512) / 1024) + L" KB");
-    EXPECT_EQ(cell(list(), 0, 2), L"96x64");
-    EXPECT_EQ(cell(list(), 0, 3), L"100.0%");
-    EXPECT_EQ(cell(list(), 2, 3), L"91.5%");
-    EXPECT_EQ(cell(list(), 1, 4), d.wstring());
+    EXPECT_EQ(ListCell(list(), 0, 1), std::to_wstring((size + 512) / 1024) + L" KB");
+    EXPECT_EQ(ListCell(list(), 0, 2), L"96x64");
+    EXPECT_EQ(ListCell(list(), 0, 3), L"100.0%");
+    EXPECT_EQ(ListCell(list(), 2, 3), L"91.5%");
+    EXPECT_EQ(ListCell(list(), 1, 4), d.wstring());
     EXPECT_EQ(status(), L"2 group(s), 4 file(s) \u00b7 dHash \u2013 Difference Hash (fast, recommended) \u00b7 "
                         L"reference image = blue text, percentages refer to it \u00b7 double-click opens the file");
 
@@ -429,8 +408,8 @@ TEST_F(ResultsViewTest, RenameNeverReplacesAnExistingFile) {
     command(kMenuRename);
     EXPECT_FALSE(fs::exists(b));
     EXPECT_EQ(readAll(temp_ / L"0 first.bmp"), bBytes);
-    EXPECT_EQ(cell(list(), 1, 0), L"0 first.bmp");
-    EXPECT_EQ(cell(list(), 1, 4), (temp_ / L"0 first.bmp").wstring());
+    EXPECT_EQ(ListCell(list(), 1, 0), L"0 first.bmp");
+    EXPECT_EQ(ListCell(list(), 1, 4), (temp_ / L"0 first.bmp").wstring());
 }
 
 TEST_F(ResultsViewTest, ExportsWriteTheCommandLineBytes) {
@@ -475,7 +454,7 @@ TEST_F(ResultsViewTest, ThumbnailsArriveForVisibleRowsAndNeverFromAnEarlierSearc
     // The next search arrives before the first one's thumbnails are handled.
     showResult(second, {{{0, 100.0f}, {1, 90.0f}}, {{2, 100.0f}, {3, 90.0f}}});
     UpdateWindow(list());
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         for (size_t i = 0; i < second.size(); ++i)
             if (ResultThumbnailSlot(*app_, i) < 0) return false;
         return true;
@@ -483,7 +462,7 @@ TEST_F(ResultsViewTest, ThumbnailsArriveForVisibleRowsAndNeverFromAnEarlierSearc
     for (size_t i = 0; i < 3; ++i) EXPECT_GT(ResultThumbnailSlot(*app_, i), 0) << i;
     EXPECT_EQ(ResultThumbnailSlot(*app_, 3), 0) << "the undecodable file keeps the placeholder";
     // Let late thumbnails of the first search arrive; none may be added.
-    pumpUntil([] { return false; }, 500);
+    PumpUntil([] { return false; }, 500);
     HIMAGELIST images = ListView_GetImageList(list(), LVSIL_SMALL);
     EXPECT_EQ(ImageList_GetImageCount(images), 4) << "the placeholder and the second search's three";
     int w = 0, h = 0;
