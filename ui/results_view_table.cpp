@@ -1,8 +1,9 @@
 // The results view's controls. Sizes are pixels at 96 DPI, scaled by S().
 //
 // The five command buttons (204 to 208) share the top row with "Back" and the
-// sort choice: between x = 122 and 12 pixels before the "Sort by" label, in
-// equal widths with 8 pixels between them, as high as "Back". The list and
+// sort choice: between x = 122 and 12 pixels before the "Sort by" label, at
+// least 90 pixels wide with 8 pixels between them, the longer labels taking
+// the room beyond that, as high as "Back". The list and
 // the summary line keep the whole height below.
 #include <algorithm>
 #include <array>
@@ -17,13 +18,22 @@ using K = ControlKind;
 using F = FontRole;
 using L = LayoutSize;
 
+// Beyond the minimum width, the room goes to the buttons with the longest
+// labels ("To Recycle Bin", "Delete permanently", "Export (CSV/JSON)"), in
+// tenths.
+constexpr std::array<int, 5> kExtraWidthTenths = {0, 2, 0, 4, 4};
+
 template <int Slot>
 ControlBox commandButton(const L& c) {
     const int left = c.S(122);
     const int right = c.width - c.S(372);
     const int gap = c.S(8);
-    const int width = std::max(c.S(60), (right - left - 4 * gap) / 5);
-    return ControlBox{left + Slot * (width + gap), c.S(12), width, c.S(30)};
+    const int minimum = c.S(90);
+    const int extra = std::max(0, right - left - 4 * gap - 5 * minimum);
+    const auto width = [&](int slot) { return minimum + extra * kExtraWidthTenths[slot] / 10; };
+    int x = left;
+    for (int slot = 0; slot < Slot; ++slot) x += width(slot) + gap;
+    return ControlBox{x, c.S(12), width(Slot), c.S(30)};
 }
 
 constexpr std::array<ControlSpec, 10> kResultsView{{
