@@ -112,6 +112,11 @@ bool readFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out)
 bool readFileChunks(const std::filesystem::path& path, size_t chunkSize,
                     const std::function<void(const uint8_t* data, size_t size)>& chunk);
 
+// The read buffer readFileChunks uses for a file of fileSize bytes: the file
+// and one byte more (so one read reaches the end), at least 64 KiB (a file
+// may grow while it is read) and at most chunkSize.
+size_t readBufferSize(size_t chunkSize, uint64_t fileSize);
+
 // Decodes the first frame to grey (0.59 G + 0.3 R + 0.11 B, rounded half away
 // from zero); when maxSide >= 1 and the longer side exceeds it, scales so that
 // the longer side is maxSide (see fitLongerSide). The source size fields hold

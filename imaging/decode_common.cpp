@@ -41,6 +41,12 @@ int64_t DecodeBudget::peak() const {
     return peak_;
 }
 
+size_t readBufferSize(size_t chunkSize, uint64_t fileSize) {
+    constexpr uint64_t kFloor = 64 * 1024;
+    const uint64_t want = std::max(kFloor, fileSize == UINT64_MAX ? fileSize : fileSize + 1);
+    return size_t(std::min<uint64_t>(chunkSize, want));
+}
+
 bool readFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out) {
     out.clear();
     // A file too large for memory must count as unreadable, not end the worker.

@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "imaging/decode.h"
 
@@ -33,15 +34,19 @@ bool readFileChunks(const std::filesystem::path& path, size_t chunkSize,
     if (f.fd < 0) return false;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::vector<uint8_t> buffer(chunkSize);
+    // The buffer is sized for the file as it stands (one byte more, so the
+    // end shows in the same read), not for the largest chunk a caller allows:
+    // a 16 MiB buffer per 400 KB photo costs more than the read itself.
+    const size_t size = readBufferSize(chunkSize, uint64_t(st.st_size));
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
     for (;;) {
-        const ssize_t n = ::read(f.fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(f.fd, buffer.get(), size);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (n == 0) return true;
-        chunk(buffer.data(), size_t(n));
+        chunk(buffer.get(), size_t(n));
     }
 }
 

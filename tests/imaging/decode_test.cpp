@@ -4,6 +4,7 @@
 // and uniform colours are exact everywhere, gradients get a tolerance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -354,4 +355,45 @@ TEST(ReadFileBytes, WholeFileEmptyFileAndMissingFile) {
     EXPECT_FALSE(readFileBytes(dir / "missing.bin", got));
     EXPECT_FALSE(readFileBytes(dir, got));  // a folder is not a file
     std::filesystem::remove_all(dir);
+}
+
+TEST(ReadFileChunks, PiecesNeverExceedTheChunkAndJoinToTheFile) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("imagotwin-chunks-test-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    const Bytes content = randomBytes(300000, 12);
+    std::ofstream(dir / "file.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    for (const size_t chunkSize : {size_t(1000), size_t(65536), size_t(300000), size_t(16) << 20}) {
+        SCOPED_TRACE(chunkSize);
+        Bytes joined;
+        size_t largest = 0;
+        EXPECT_TRUE(readFileChunks(dir / "file.bin", chunkSize, [&](const uint8_t* data, size_t size) {
+            joined.insert(joined.end(), data, data + size);
+            largest = std::max(largest, size);
+        }));
+        EXPECT_EQ(joined, content);
+        EXPECT_LE(largest, chunkSize);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ReadFileChunks, BufferFitsTheFileWithinTheChunkLimit) {
+    struct Case {
+        const char* name;
+        size_t chunkSize;
+        uint64_t fileSize;
+        size_t buffer;
+    };
+    const Case cases[] = {
+        {"photo under a large chunk", size_t(16) << 20, 450000, 450001},
+        {"empty file takes the floor", size_t(16) << 20, 0, 65536},
+        {"small file takes the floor", size_t(1) << 20, 100, 65536},
+        {"chunk below the floor wins", 4096, 100, 4096},
+        {"file larger than the chunk", size_t(1) << 20, uint64_t(5) << 30, size_t(1) << 20},
+        {"unknown size takes the chunk", size_t(1) << 20, UINT64_MAX, size_t(1) << 20},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readBufferSize(c.chunkSize, c.fileSize), c.buffer) << c.name;
+    }
 }
