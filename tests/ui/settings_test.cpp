@@ -331,16 +331,42 @@ TEST(SearchRequestFromSettings, ModeVariantsAndCache) {
     }
 }
 
-TEST(MethodChoices, ListKeysAndLabelsInSettingsViewOrder) {
-    const char* keys[] = {"dhash", "ahash", "vhash", "ddhash", "mhash", "bhash", "phash",
-                          "mse",   "mae",   "ssim",  "mssim",  "levenshtein", "sift"};
-    for (size_t i = 0; i < MethodChoices.size(); ++i) {
-        EXPECT_STREQ(MethodChoices[i].key, keys[i]);
-        EXPECT_EQ(MethodChoices[i].labelId, static_cast<int>(i) + 2);
-        EXPECT_EQ(methodChoiceIndex(keys[i]), static_cast<int>(i));
+// The method list comes from the method table; what the user sees must stay
+// the documented list: these keys, in this order, with strings 2 to 14.
+TEST(MethodChoices, TheMethodTableInTheDocumentedOrderWithItsLabels) {
+    const int saved = currentUiLanguage();
+    setCurrentUiLanguage(kEnglish);
+    const struct {
+        const char* key;
+        const char* label;
+    } documented[] = {
+        {"dhash", "dHash – Difference Hash (fast, recommended)"},
+        {"ahash", "aHash – Average Hash"},
+        {"vhash", "vHash – Vertical Gradient"},
+        {"ddhash", "ddHash – Double Gradient (horizontal + vertical)"},
+        {"mhash", "mHash – Median Hash"},
+        {"bhash", "bHash – Blockhash"},
+        {"phash", "pHash – Perceptual Hash (DCT, 64 bit)"},
+        {"mse", "MSE (Mean Squared Error)"},
+        {"mae", "MAE (Mean Absolute Error)"},
+        {"ssim", "SSIM"},
+        {"mssim", "MSSIM"},
+        {"levenshtein", "Levenshtein (slow)"},
+        {"sift", "Sift3"},
+    };
+    ASSERT_EQ(MethodChoices().size(), std::size(documented));
+    for (size_t i = 0; i < std::size(documented); ++i) {
+        SCOPED_TRACE(documented[i].key);
+        EXPECT_EQ(MethodChoices()[i].key, documented[i].key);
+        EXPECT_EQ(MethodChoices()[i].labelId, static_cast<int>(i) + 2);
+        EXPECT_EQ(utf8FromUiString(methodChoiceLabel(MethodChoices()[i])), documented[i].label);
+        EXPECT_EQ(methodChoiceIndex(documented[i].key), static_cast<int>(i));
     }
     EXPECT_EQ(methodChoiceIndex("hash"), -1);
     EXPECT_EQ(methodChoiceIndex("exact"), -1);
+    // A method without a label string of its own is listed by its key.
+    EXPECT_EQ(utf8FromUiString(methodChoiceLabel({"newhash", -1})), "newhash");
+    setCurrentUiLanguage(saved);
 }
 
 }  // namespace
