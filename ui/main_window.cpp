@@ -111,6 +111,7 @@ void layoutClient(App& app) {
     if (client.right <= 0 || client.bottom <= 0) return;  // minimised
     LayoutControls(app, client.right, client.bottom);
     FitFolderListColumns(app);
+    FitResultColumns(app);
 }
 
 void applyLanguage(App& app) {

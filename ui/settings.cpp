@@ -168,6 +168,18 @@ std::array<int, kResultColumnCount> LoadColumnWidths(SettingsStore& store) {
     return widths;
 }
 
+std::optional<std::array<int, kResultColumnCount>> LoadStoredColumnWidths(SettingsStore& store) {
+    for (int i = 0; i < kResultColumnCount; ++i) {
+        const std::string key = "col" + std::to_string(i);
+        // A key is missing exactly when two different defaults both come back.
+        constexpr int kOne = INT32_MIN, kOther = INT32_MAX;
+        if (store.readInt("resultcols", key.c_str(), kOne) != kOne ||
+            store.readInt("resultcols", key.c_str(), kOther) != kOther)
+            return LoadColumnWidths(store);
+    }
+    return std::nullopt;
+}
+
 WindowRectSetting LoadWindowRect(SettingsStore& store) {
     WindowRectSetting r;
     r.left = store.readInt("window", "left", r.left);

@@ -136,6 +136,9 @@ void SaveSettings(SettingsStore& store, const AppSettings& settings, int languag
 // [resultcols] col0 to col4.
 void SaveColumnWidths(SettingsStore& store, const std::array<int, kResultColumnCount>& widths);
 std::array<int, kResultColumnCount> LoadColumnWidths(SettingsStore& store);  // default 100, clamped 20 to 4000
+// The same, or nothing when the file holds none of the five keys: then the
+// user never set a width and the list fits its columns to its width.
+std::optional<std::array<int, kResultColumnCount>> LoadStoredColumnWidths(SettingsStore& store);
 
 WindowRectSetting LoadWindowRect(SettingsStore& store);
 

@@ -262,6 +262,30 @@ TEST(WindowAndColumns, DefaultsAndClamps) {
     EXPECT_EQ(LoadColumnWidths(store), (std::array<int, 5>{20, 250, 4000, 20, 4000}));
 }
 
+// Whether the user ever stored a width decides between their widths and
+// widths fitted to the list.
+TEST(WindowAndColumns, StoredWidthsOnlyWhenTheFileHoldsOne) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> keys;
+        std::optional<std::array<int, 5>> expected;
+    } cases[] = {
+        {"none stored", {}, std::nullopt},
+        {"one stored, the others default", {{"col3", "140"}}, std::array<int, 5>{100, 100, 100, 140, 100}},
+        {"clamped like any width", {{"col0", "5"}, {"col4", "9000"}}, std::array<int, 5>{20, 100, 100, 100, 4000}},
+        {"not a number reads as 0", {{"col1", "wide"}}, std::array<int, 5>{100, 20, 100, 100, 100}},
+        {"the lowest integer", {{"col2", "-2147483648"}}, std::array<int, 5>{100, 100, 20, 100, 100}},
+        {"the highest integer", {{"col2", "2147483647"}}, std::array<int, 5>{100, 100, 4000, 100, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySettingsStore store;
+        store.set("app", "col0", "300");  // another section's key is not a width
+        for (const auto& [key, value] : c.keys) store.set("resultcols", key, value);
+        EXPECT_EQ(LoadStoredColumnWidths(store), c.expected);
+    }
+}
+
 TEST(LanguageSetting, OnlyALanguageIndexCounts) {
     const struct {
         const char* stored;
