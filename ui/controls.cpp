@@ -65,6 +65,8 @@ int scale(int px96, int dpi) { return LayoutSize{0, 0, dpi}.S(px96); }
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
 
+bool isLinkKind(ControlKind kind) { return kind == ControlKind::Link || kind == ControlKind::LinkRight; }
+
 GetDpiForWindowFn getDpiForWindow() {
     static const GetDpiForWindowFn fn = reinterpret_cast<GetDpiForWindowFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
@@ -112,18 +114,17 @@ HWND Control(const App& app, int id) { return GetDlgItem(app.window, id); }
 
 bool IsLinkControl(int id) {
     const ControlSpec* c = FindControl(id);
-    return c && (c->kind == ControlKind::Link || c->kind == ControlKind::LinkRight);
+    return c && isLinkKind(c->kind);
 }
 
-void CreateViewControls(App& app) {
-    for (const ViewTable& view : AllViewTables())
-        for (const ControlSpec& c : view.controls) {
-            const ClassAndStyle cs = classFor(c);
-            HWND child = CreateWindowExW(cs.exStyle, cs.windowClass, L"", WS_CHILD | cs.style, 0, 0, 10, 10,
-                                         app.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                                         app.instance, nullptr);
-            if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(app, c.font)), FALSE);
-        }
+void CreateViewControls(App& app, ViewId view) {
+    for (const ControlSpec& c : ViewControls(view)) {
+        const ClassAndStyle cs = classFor(c);
+        HWND child = CreateWindowExW(cs.exStyle, cs.windowClass, L"", WS_CHILD | cs.style, 0, 0, 10, 10, app.window,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), app.instance, nullptr);
+        if (!child) continue;
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(app, c.font)), FALSE);
+    }
 }
 
 void ApplyControlFonts(App& app) {
@@ -133,11 +134,14 @@ void ApplyControlFonts(App& app) {
                 SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(app, c.font)), FALSE);
 }
 
+void RelabelControls(App& app, ViewId view) {
+    for (const ControlSpec& c : ViewControls(view))
+        if (c.textId >= 0)
+            if (HWND child = Control(app, c.id)) SetWindowTextW(child, UiText(c.textId));
+}
+
 void RelabelControls(App& app) {
-    for (const ViewTable& view : AllViewTables())
-        for (const ControlSpec& c : view.controls)
-            if (c.textId >= 0)
-                if (HWND child = Control(app, c.id)) SetWindowTextW(child, UiText(c.textId));
+    for (const ViewTable& view : AllViewTables()) RelabelControls(app, view.view);
 }
 
 void ShowViewControls(App& app, ViewId shown) {

@@ -469,6 +469,7 @@ void RelabelResultsView(App& app) {
 }
 
 void ShowSearchResult(App& app, std::unique_ptr<SearchOutcome> outcome) {
+    EnsureView(app, ViewId::Results);
     ResultsViewData& d = data(app);
     if (d.queue) d.queue->newGeneration();
     app.shown = std::move(outcome);

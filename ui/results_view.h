@@ -2,7 +2,7 @@
 // sort choice, the selection commands, the file actions and the export, and
 // the summary line. The main window calls these hooks:
 //
-//   SetUpResultsView(app);                        // WM_CREATE, after the controls exist
+//   SetUpResultsView(app);                        // when the view's controls are made
 //   ShowSearchResult(app, std::move(outcome));    // a finished search with groups
 //   OnResultsNotify(app, *nmhdr, result);         // WM_NOTIFY from list 203
 //   OnThumbnailReady(app, lParam);                // kThumbnailReadyMessage

@@ -154,7 +154,9 @@ TEST_F(MainWindowTest, CommandLineAddsFoldersAfterTheSavedOnesAndReadsTheDropSwi
     EXPECT_EQ(column(list, 1), (std::vector<std::wstring>{saved, a, b, temp_.path().wstring()}));
     EXPECT_EQ(column(list, 0), (std::vector<std::wstring>{L"saved", L"A", L"B ü 写真", temp_.path().filename().wstring()}));
     EXPECT_EQ(app_->settings.folders, column(list, 1));
-    // Each row shows the shell's small icon for its folder.
+    // Each row shows the shell's small icon for its folder, once the window
+    // has attached the shell's icon list after its first paint.
+    ASSERT_TRUE(PumpUntil(app_.get(), [&] { return app_->idleStartDone; }));
     for (int row = 0; row < ListView_GetItemCount(list); ++row) {
         LVITEMW item{};
         item.mask = LVIF_IMAGE;
@@ -254,6 +256,7 @@ TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice
 
 TEST_F(MainWindowTest, TabWalksTheStartViewsControls) {
     start();
+    ASSERT_TRUE(PumpUntil(app_.get(), [&] { return app_->idleStartDone; }));  // every view made, all but one hidden
     SetForegroundWindow(app_->window);
     SetFocus(control(kFolderListId));
     // The checked radio button stands for its group; hidden views are skipped.
@@ -375,7 +378,9 @@ TEST_F(MainWindowTest, EveryControlFollowsItsTableAtEachWindowSize) {
         RECT client;
         GetClientRect(app_->window, &client);
         const LayoutSize layout{client.right, client.bottom, static_cast<int>(app_->dpi)};
-        for (const ViewTable& view : AllViewTables())
+        for (const ViewTable& view : AllViewTables()) {
+            // A view first shown now is made at the window's present size.
+            ShowView(*app_, view.view);
             for (const ControlSpec& c : view.controls) {
                 if (c.id == kLogoBoxId && !app_->logo) continue;
                 RECT r;
@@ -387,6 +392,7 @@ TEST_F(MainWindowTest, EveryControlFollowsItsTableAtEachWindowSize) {
                 EXPECT_EQ((ControlBox{r.left, r.top, r.right - r.left, height}), expected)
                     << "control " << c.id << " at " << size.cx << " x " << size.cy;
             }
+        }
     }
     // The window does not shrink below 1010 x 700 (at 96 DPI).
     SetWindowPos(app_->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOMOVE);
@@ -431,11 +437,14 @@ TEST_F(MainWindowTest, LanguageChangeRelabelsEveryControlAtOnce) {
         setCurrentUiLanguage(language);
         SendMessageW(app_->window, kLanguageChangedMessage, 0, 0);
         EXPECT_EQ(WindowText(app_->window), UiTextIn(language, 0));
-        for (const ViewTable& view : AllViewTables())
+        for (const ViewTable& view : AllViewTables()) {
+            // Views not made before the change are made in the new language.
+            EnsureView(*app_, view.view);
             for (const ControlSpec& c : view.controls) {
                 if (c.textId < 0) continue;
                 EXPECT_EQ(WindowText(control(c.id)), UiTextIn(language, c.textId)) << "control " << c.id;
             }
+        }
         EXPECT_EQ(WindowText(control(kSearchButtonId)), UiTextIn(language, 37));
         EXPECT_EQ(header(control(kFolderListId), 0), UiTextIn(language, 39));
         EXPECT_EQ(header(control(kFolderListId), 1), UiTextIn(language, 40));
