@@ -37,7 +37,9 @@ UINT SystemDpi();
 
 // Creates the controls of `view`'s table, in table order (which is their Tab
 // order), as hidden children of app.window at the origin with 10 x 10
-// pixels, with their fonts.
+// pixels, with their fonts. Link controls are made keyboard reachable: a Tab
+// stop, Enter or Space runs their command like a click, and a focus rectangle
+// around the text while they have the focus.
 void CreateViewControls(App& app, ViewId view);
 // Hands every control its table font again (after CreateFonts).
 void ApplyControlFonts(App& app);

@@ -254,17 +254,60 @@ TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice
     EXPECT_EQ(WindowText(control(kThresholdLabelId)), L"83%");
 }
 
-TEST_F(MainWindowTest, TabWalksTheStartViewsControls) {
+TEST_F(MainWindowTest, TabWalksTheStartViewsControlsAndLinks) {
     start();
     ASSERT_TRUE(PumpUntil(app_.get(), [&] { return app_->idleStartDone; }));  // every view made, all but one hidden
     SetForegroundWindow(app_->window);
     SetFocus(control(kFolderListId));
     // The checked radio button stands for its group; hidden views are skipped.
-    const int order[] = {kSimilarRadioId, kThresholdTrackId, kSubfoldersCheckId, kSearchButtonId, kFolderListId};
+    const int order[] = {kRemoveFolderId, kSimilarRadioId, kThresholdTrackId, kSubfoldersCheckId, kSettingsLinkId,
+                         kSearchButtonId, kAddFolderId, kFolderListId};
     for (int id : order) {
         press(VK_TAB);
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), id);
     }
+}
+
+// A white-filled bitmap the control paints itself into (WM_PRINTCLIENT).
+std::vector<uint32_t> printed(HWND control) {
+    RECT r;
+    GetClientRect(control, &r);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    std::vector<uint32_t> pixels(bits, bits + r.right * r.bottom);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+TEST_F(MainWindowTest, LinksRunTheirCommandOnEnterAndSpaceAndShowTheFocus) {
+    start();
+    SetForegroundWindow(app_->window);
+    SendMessageW(app_->window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);  // keyboard in use
+    HWND add = control(kAddFolderId);
+    const std::vector<uint32_t> unfocused = printed(add);
+    SetFocus(add);
+    ASSERT_EQ(GetFocus(), add);
+    EXPECT_NE(printed(add), unfocused) << "no focus rectangle";
+
+    const std::wstring a = folder(L"A"), b = folder(L"B");
+    dialogs_.folders = {a, b};
+    press(VK_SPACE);
+    press(VK_RETURN);
+    EXPECT_EQ(column(control(kFolderListId), 1), (std::vector<std::wstring>{a, b}));
+    EXPECT_EQ(GetFocus(), add) << "the link keeps the focus";
+
+    SetFocus(control(kSettingsLinkId));
+    press(VK_RETURN);
+    EXPECT_EQ(app_->view, ViewId::Settings);
+    EXPECT_NE(GetFocus(), control(kSettingsLinkId)) << "the focus left the hidden link";
 }
 
 TEST_F(MainWindowTest, SearchWithoutFoldersAsksForOneAndStartsNothing) {
