@@ -225,13 +225,14 @@ void ShowViewControls(App& app, ViewId shown) {
             if (HWND child = Control(app, c.id)) ShowWindow(child, view.view == shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void LayoutControls(App& app, int clientWidth, int clientHeight) {
+void LayoutControls(App& app, int clientWidth, int clientHeight, std::optional<ViewId> only) {
     const LayoutSize size{clientWidth, clientHeight, static_cast<int>(app.dpi)};
     int count = 0;
     for (const ViewTable& view : AllViewTables()) count += static_cast<int>(view.controls.size());
     HDWP batch = BeginDeferWindowPos(count);
     for (const ViewTable& view : AllViewTables())
         for (const ControlSpec& c : view.controls) {
+            if (only && view.view != *only) continue;
             HWND child = Control(app, c.id);
             if (!child || !c.layout) continue;
             if (c.id == kLogoBoxId && !app.logo) continue;

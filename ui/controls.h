@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "ui/view_table.h"
 
 namespace imagotwin {
@@ -49,8 +51,9 @@ void RelabelControls(App& app);
 void RelabelControls(App& app, ViewId view);
 // Shows the controls of `view`, hides all others.
 void ShowViewControls(App& app, ViewId view);
-// Moves every control to its table rectangle for a client size in pixels.
-void LayoutControls(App& app, int clientWidth, int clientHeight);
+// Moves every existing control (or only those of view `only`) to its table
+// rectangle for a client size in pixels.
+void LayoutControls(App& app, int clientWidth, int clientHeight, std::optional<ViewId> only = std::nullopt);
 
 HWND Control(const App& app, int id);
 bool IsLinkControl(int id);

@@ -112,11 +112,12 @@ void setWindowIcons(App& app) {
     if (LPARAM small = icon(SM_CXSMICON, SM_CYSMICON)) SendMessageW(app.window, WM_SETICON, ICON_SMALL, small);
 }
 
-void layoutClient(App& app) {
+// Every view's controls, or only those of a view just made.
+void layoutClient(App& app, std::optional<ViewId> only = std::nullopt) {
     RECT client;
     GetClientRect(app.window, &client);
     if (client.right <= 0 || client.bottom <= 0) return;  // minimised
-    LayoutControls(app, client.right, client.bottom);
+    LayoutControls(app, client.right, client.bottom, only);
     FitFolderListColumns(app);
     FitResultColumns(app);
 }
@@ -155,9 +156,8 @@ void onCreate(App& app, HWND window) {
     stepDone("theme");
     SetUpDragDrop(app);
     stepDone("drag and drop");
-    ShowView(app, ViewId::Start);
-    layoutClient(app);
-    stepDone("show view, layout");
+    ShowView(app, ViewId::Start);  // laid out when made
+    stepDone("show view");
     SetTimer(window, kIdleStartTimerId, 0, nullptr);
 }
 
@@ -377,7 +377,7 @@ void EnsureView(App& app, ViewId view) {
     RelabelControls(app, view);
     ApplyThemeToView(app, view);
     SetUpDragDropForView(app, view);
-    layoutClient(app);
+    layoutClient(app, view);
 }
 
 void ShowView(App& app, ViewId view) {

@@ -234,8 +234,18 @@ void RelabelStartView(App& app) {
 }
 
 void FitFolderListColumns(App& app) {
-    for (int id : {kFolderListId, kIgnoreListId})
-        if (HWND list = Control(app, id)) ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE_USEHEADER);
+    for (int id : {kFolderListId, kIgnoreListId}) {
+        HWND list = Control(app, id);
+        if (!list) continue;
+        // Filling the rest of the width is what the list does for its last
+        // column; asking it again for the width it has costs a pass over
+        // every row, so a layout that changed nothing skips it.
+        RECT client;
+        GetClientRect(list, &client);
+        const int rest = client.right - ListView_GetColumnWidth(list, 0);
+        if (rest > 0 && rest == ListView_GetColumnWidth(list, 1) && GetScrollPos(list, SB_HORZ) == 0) continue;
+        ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE_USEHEADER);
+    }
 }
 
 void FillStartView(App& app) {
