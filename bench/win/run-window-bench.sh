@@ -25,10 +25,11 @@ awk '
     for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
     printf "%-22s min %7.1f  median %7.1f  max %7.1f\n", name, a[1], a[int((n + 1) / 2)], a[n]
   }
-  /^startup_ms/   { ++n; wall[n] = $2; cpu[n] = $4 }
+  /^startup_ms/   { ++n; wall[n] = $2; cpu[n] = $4; delete seenInRun }
   /^idle_done_ms/ { ++m; idle[m] = $2; idlecpu[m] = $4 }
   /^step/ {
     name = $5; for (k = 6; k <= NF; ++k) name = name " " $k
+    if (++seenInRun[name] > 1) name = name " (" seenInRun[name] ")"  # a step that runs twice in one start
     if (!(name in seen)) { seen[name] = ++steps; order[steps] = name }
     s = seen[name]; c = ++count[s]; took[s, c] = $3; cpuat[s, c] = $4
   }
