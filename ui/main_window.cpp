@@ -6,6 +6,8 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <optional>
+
 
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -32,7 +34,8 @@ namespace {
 
 constexpr int kDefaultWindowWidth = 1100;  // at 96 DPI
 constexpr int kDefaultWindowHeight = 780;
-// Fires once after the first paint: timer messages come after every paint.
+// Drives the work left for after the first paint, one step per message:
+// timer messages come after every paint and every input message.
 constexpr UINT_PTR kIdleStartTimerId = 2;
 
 ULONG_PTR g_gdiplusToken = 0;
@@ -141,7 +144,7 @@ void applyLanguage(App& app) {
 void onCreate(App& app, HWND window) {
     app.window = window;
     if (std::optional<int> language = LoadLanguageSetting()) setCurrentUiLanguage(*language);
-    stepDone("language key");
+    stepDone("window creation, language key");
 
     const UINT dpi = WindowDpi(window);
     if (dpi != app.dpi || !app.fonts[0]) {
