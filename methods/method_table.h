@@ -1,7 +1,7 @@
 // The comparison methods, one row each. The registry (createAlgorithm,
-// isHashMethodKey), the feature cache tag, the command line's help and, by a
-// test, the settings' method list all read this table; adding a method is
-// its own file, one row here and one row in the registry test.
+// isHashMethodKey), the feature cache tag, the command line's help and the
+// settings' method list all read this table; adding a method is its own
+// file, one row here and one row in the registry test.
 //
 //   const MethodInfo* m = findMethod("hash");   // the "dhash" row
 //   auto method = m->create({16, 1});

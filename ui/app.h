@@ -9,6 +9,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <atomic>
@@ -54,6 +55,16 @@ struct App {
     ThemeState theme;
     DropState drop;
     bool statusIsDropMode = false;  // the status line shows the drop-mode message
+    // Views whose controls exist: the start view's are made with the window,
+    // the others when they are first needed (EnsureView).
+    std::array<bool, kViewCount> viewMade{};
+    // The folder lists show the shell's icons; before, an empty placeholder list.
+    bool folderIcons = false;
+    HIMAGELIST folderIconPlaceholder = nullptr;
+    // The work left for after the first paint (icons, the views not shown
+    // yet), one step per idle-start timer message, and whether it is done.
+    int idleStartStep = 0;
+    bool idleStartDone = false;
 };
 
 // --- main window and start view ---
@@ -61,8 +72,13 @@ struct App {
 HFONT Font(const App& app, FontRole role);
 // A size given in pixels at 96 DPI, in pixels of the window's DPI.
 int Scale(const App& app, int px96);
-// Shows the controls of `view` only, applies the start view's running state.
+// Shows the controls of `view` only (made first if need be), applies the
+// start view's running state.
 void ShowView(App& app, ViewId view);
+// Makes the controls of `view` when they do not exist yet: created in table
+// order, set up, labelled in the current language, themed, open to drops and
+// laid out, exactly as if they had been made with the window.
+void EnsureView(App& app, ViewId view);
 // The start view's status line; any text but the drop-mode message clears
 // statusIsDropMode.
 void SetStatusText(App& app, const std::wstring& text);

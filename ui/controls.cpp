@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "ui/app.h"
 
 namespace imagotwin {
@@ -37,8 +39,8 @@ ClassAndStyle classFor(const ControlSpec& c) {
         case ControlKind::LabelEllipsis: return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 0};
         // SS_NOTIFY makes a click arrive as WM_COMMAND with the control's id,
         // exactly like a button's.
-        case ControlKind::Link: return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_NOTIFY, 0};
-        case ControlKind::LinkRight: return {WC_STATICW, SS_RIGHT | SS_NOPREFIX | SS_NOTIFY, 0};
+        case ControlKind::Link: return {WC_STATICW, SS_LEFT | SS_NOPREFIX | SS_NOTIFY | WS_TABSTOP, 0};
+        case ControlKind::LinkRight: return {WC_STATICW, SS_RIGHT | SS_NOPREFIX | SS_NOTIFY | WS_TABSTOP, 0};
         case ControlKind::OwnerButton: return {WC_BUTTONW, BS_OWNERDRAW | WS_TABSTOP, 0};
         case ControlKind::Radio: return {WC_BUTTONW, BS_AUTORADIOBUTTON, 0};
         case ControlKind::RadioGroupStart: return {WC_BUTTONW, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0};
@@ -64,6 +66,80 @@ ClassAndStyle classFor(const ControlSpec& c) {
 int scale(int px96, int dpi) { return LayoutSize{0, 0, dpi}.S(px96); }
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+
+constexpr UINT_PTR kLinkKeysSubclassId = 0x6B4C;  // "Lk"
+
+bool isLinkKind(ControlKind kind) { return kind == ControlKind::Link || kind == ControlKind::LinkRight; }
+
+// The focus rectangle of a link: around its text as the static draws it
+// (left- or right-aligned, one line), unless the window hides focus cues
+// until the keyboard is used.
+void drawLinkFocus(HWND link, HDC dc) {
+    if (GetFocus() != link || (SendMessageW(link, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) return;
+    wchar_t text[256] = {};
+    GetWindowTextW(link, text, 256);
+    RECT client;
+    GetClientRect(link, &client);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)));
+    RECT box = client;
+    DrawTextW(dc, text, -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    const int width = std::min(static_cast<int>(box.right - box.left + 2), static_cast<int>(client.right));
+    const int height = std::min(static_cast<int>(box.bottom - box.top), static_cast<int>(client.bottom));
+    const bool right = (GetWindowLongW(link, GWL_STYLE) & SS_TYPEMASK) == SS_RIGHT;
+    RECT focus{right ? client.right - width : 0, 0, right ? client.right : width, height};
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    DrawFocusRect(dc, &focus);
+}
+
+// Links are statics: keyboard focus, Enter and Space are added here. The
+// command goes to the parent exactly as a click's STN_CLICKED does.
+LRESULT CALLBACK linkKeysProc(HWND link, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+    switch (msg) {
+        case WM_GETDLGCODE: {
+            const auto* key = reinterpret_cast<const MSG*>(lParam);
+            LRESULT code = DefSubclassProc(link, msg, wParam, lParam);
+            if (key && key->message == WM_KEYDOWN && (key->wParam == VK_RETURN || key->wParam == VK_SPACE))
+                code |= DLGC_WANTMESSAGE;
+            return code;
+        }
+        case WM_KEYDOWN:
+            if ((wParam == VK_RETURN || wParam == VK_SPACE) && !(lParam & (1 << 30))) {  // not a repeat
+                SendMessageW(GetParent(link), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(link), STN_CLICKED),
+                             reinterpret_cast<LPARAM>(link));
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_UPDATEUISTATE:
+            InvalidateRect(link, nullptr, TRUE);
+            break;
+        case WM_PAINT: {
+            if (GetFocus() != link) break;
+            // The static paints into our paint DC, so the rectangle is drawn
+            // once, inside the same update region.
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(link, &ps);
+            DefSubclassProc(link, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            drawLinkFocus(link, dc);
+            EndPaint(link, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT: {
+            const LRESULT r = DefSubclassProc(link, msg, wParam, lParam);
+            drawLinkFocus(link, reinterpret_cast<HDC>(wParam));
+            return r;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(link, linkKeysProc, id);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(link, msg, wParam, lParam);
+}
 
 GetDpiForWindowFn getDpiForWindow() {
     static const GetDpiForWindowFn fn = reinterpret_cast<GetDpiForWindowFn>(
@@ -112,18 +188,18 @@ HWND Control(const App& app, int id) { return GetDlgItem(app.window, id); }
 
 bool IsLinkControl(int id) {
     const ControlSpec* c = FindControl(id);
-    return c && (c->kind == ControlKind::Link || c->kind == ControlKind::LinkRight);
+    return c && isLinkKind(c->kind);
 }
 
-void CreateViewControls(App& app) {
-    for (const ViewTable& view : AllViewTables())
-        for (const ControlSpec& c : view.controls) {
-            const ClassAndStyle cs = classFor(c);
-            HWND child = CreateWindowExW(cs.exStyle, cs.windowClass, L"", WS_CHILD | cs.style, 0, 0, 10, 10,
-                                         app.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                                         app.instance, nullptr);
-            if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(app, c.font)), FALSE);
-        }
+void CreateViewControls(App& app, ViewId view) {
+    for (const ControlSpec& c : ViewControls(view)) {
+        const ClassAndStyle cs = classFor(c);
+        HWND child = CreateWindowExW(cs.exStyle, cs.windowClass, L"", WS_CHILD | cs.style, 0, 0, 10, 10, app.window,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), app.instance, nullptr);
+        if (!child) continue;
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(app, c.font)), FALSE);
+        if (isLinkKind(c.kind)) SetWindowSubclass(child, linkKeysProc, kLinkKeysSubclassId, 0);
+    }
 }
 
 void ApplyControlFonts(App& app) {
@@ -133,11 +209,14 @@ void ApplyControlFonts(App& app) {
                 SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(app, c.font)), FALSE);
 }
 
+void RelabelControls(App& app, ViewId view) {
+    for (const ControlSpec& c : ViewControls(view))
+        if (c.textId >= 0)
+            if (HWND child = Control(app, c.id)) SetWindowTextW(child, UiText(c.textId));
+}
+
 void RelabelControls(App& app) {
-    for (const ViewTable& view : AllViewTables())
-        for (const ControlSpec& c : view.controls)
-            if (c.textId >= 0)
-                if (HWND child = Control(app, c.id)) SetWindowTextW(child, UiText(c.textId));
+    for (const ViewTable& view : AllViewTables()) RelabelControls(app, view.view);
 }
 
 void ShowViewControls(App& app, ViewId shown) {
@@ -146,13 +225,14 @@ void ShowViewControls(App& app, ViewId shown) {
             if (HWND child = Control(app, c.id)) ShowWindow(child, view.view == shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void LayoutControls(App& app, int clientWidth, int clientHeight) {
+void LayoutControls(App& app, int clientWidth, int clientHeight, std::optional<ViewId> only) {
     const LayoutSize size{clientWidth, clientHeight, static_cast<int>(app.dpi)};
     int count = 0;
     for (const ViewTable& view : AllViewTables()) count += static_cast<int>(view.controls.size());
     HDWP batch = BeginDeferWindowPos(count);
     for (const ViewTable& view : AllViewTables())
         for (const ControlSpec& c : view.controls) {
+            if (only && view.view != *only) continue;
             HWND child = Control(app, c.id);
             if (!child || !c.layout) continue;
             if (c.id == kLogoBoxId && !app.logo) continue;

@@ -4,13 +4,15 @@
 // them, this file gives them their classes, styles, fonts and cursor.
 //
 //   CreateFonts(app);                    // at start-up, again on WM_DPICHANGED
-//   CreateViewControls(app);             // WM_CREATE: every control, hidden, 10 x 10
+//   CreateViewControls(app, ViewId::Settings);  // a view's controls, hidden, 10 x 10
 //   RelabelControls(app);                // every control whose text is a string id
 //   ShowViewControls(app, ViewId::Start);
 //   LayoutControls(app, width, height);  // WM_SIZE
 #pragma once
 
 #include <windows.h>
+
+#include <optional>
 
 #include "ui/view_table.h"
 
@@ -35,17 +37,23 @@ UINT WindowDpi(HWND window);
 // The DPI new windows are created at, before there is one.
 UINT SystemDpi();
 
-// Creates every control of every table as a hidden child of app.window, at
-// the origin with 10 x 10 pixels, with its font.
-void CreateViewControls(App& app);
+// Creates the controls of `view`'s table, in table order (which is their Tab
+// order), as hidden children of app.window at the origin with 10 x 10
+// pixels, with their fonts. Link controls are made keyboard reachable: a Tab
+// stop, Enter or Space runs their command like a click, and a focus rectangle
+// around the text while they have the focus.
+void CreateViewControls(App& app, ViewId view);
 // Hands every control its table font again (after CreateFonts).
 void ApplyControlFonts(App& app);
-// Sets every control whose text is a plain string id in the current language.
+// Sets every existing control whose text is a plain string id in the current
+// language; the second form only the controls of one view.
 void RelabelControls(App& app);
+void RelabelControls(App& app, ViewId view);
 // Shows the controls of `view`, hides all others.
 void ShowViewControls(App& app, ViewId view);
-// Moves every control to its table rectangle for a client size in pixels.
-void LayoutControls(App& app, int clientWidth, int clientHeight);
+// Moves every existing control (or only those of view `only`) to its table
+// rectangle for a client size in pixels.
+void LayoutControls(App& app, int clientWidth, int clientHeight, std::optional<ViewId> only = std::nullopt);
 
 HWND Control(const App& app, int id);
 bool IsLinkControl(int id);

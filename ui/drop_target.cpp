@@ -121,14 +121,23 @@ void allowDropMessages(HWND window) {
     DragAcceptFiles(window, TRUE);
 }
 
+void acceptDropsForwarded(App& app, const std::vector<HWND>& children) {
+    for (HWND child : children) {
+        allowDropMessages(child);
+        SetWindowSubclass(child, forwardDropProc, kDropForwardSubclassId, reinterpret_cast<DWORD_PTR>(app.window));
+    }
+}
+
+void registerChildren(App& app, const std::vector<HWND>& children) {
+    for (HWND child : children)
+        if (RegisterDragDrop(child, app.drop.target) == S_OK) app.drop.registered.push_back(child);
+}
+
 // Also the way in when the shell runs without administrator rights and the
 // program with them: the shell's OLE drops do not reach an elevated window.
 void setUpCompatibility(App& app) {
     allowDropMessages(app.window);
-    for (HWND child : childrenOf(app.window)) {
-        allowDropMessages(child);
-        SetWindowSubclass(child, forwardDropProc, kDropForwardSubclassId, reinterpret_cast<DWORD_PTR>(app.window));
-    }
+    acceptDropsForwarded(app, childrenOf(app.window));
     for (int id : kDarkHeaderListIds)
         if (HWND list = GetDlgItem(app.window, id)) SubclassListForDarkHeader(app, list);
     app.drop.compatibility = true;
@@ -152,8 +161,7 @@ void SetUpDragDrop(App& app) {
         app.drop.target = new DropTarget(app);
         const HRESULT main = RegisterDragDrop(app.window, app.drop.target);
         if (main == S_OK) app.drop.registered.push_back(app.window);
-        for (HWND child : childrenOf(app.window))
-            if (RegisterDragDrop(child, app.drop.target) == S_OK) app.drop.registered.push_back(child);
+        registerChildren(app, childrenOf(app.window));
         if (main != S_OK) {
             mode = OleFallback();
             app.drop.oleError = main;
@@ -162,6 +170,24 @@ void SetUpDragDrop(App& app) {
     if (mode.compatibility) setUpCompatibility(app);
     app.drop.modeMessageId = mode.messageId;
     SetDropModeStatus(app, DropModeText(mode.messageId, app.drop.oleError));
+}
+
+void SetUpDragDropForView(App& app, ViewId view) {
+    if (app.drop.modeMessageId == 0) return;  // the window's own set-up has not run yet
+    std::vector<HWND> windows;
+    for (const ControlSpec& c : ViewControls(view)) {
+        HWND control = GetDlgItem(app.window, c.id);
+        if (!control) continue;
+        windows.push_back(control);
+        for (HWND inner : childrenOf(control)) windows.push_back(inner);  // list headers, combobox parts
+    }
+    if (app.drop.target) registerChildren(app, windows);
+    if (app.drop.compatibility) {
+        acceptDropsForwarded(app, windows);
+        for (int id : kDarkHeaderListIds)
+            if (IsControlOfView(id, view))
+                if (HWND list = GetDlgItem(app.window, id)) SubclassListForDarkHeader(app, list);
+    }
 }
 
 void TearDownDragDrop(App& app) {

@@ -2,7 +2,8 @@
 // child, or the compatibility mode of WM_DROPFILES, and what a drop adds.
 // The decisions without a window are in drop_rules.h.
 //
-//   SetUpDragDrop(app);                                   // WM_CREATE, after every control
+//   SetUpDragDrop(app);                                   // WM_CREATE, after the start view's controls
+//   SetUpDragDropForView(app, ViewId::Settings);          // a view made later
 //   case WM_DROPFILES: OnDropFiles(app, (HDROP)wParam);   // compatibility mode
 //   TearDownDragDrop(app);                                // WM_DESTROY
 #pragma once
@@ -13,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+#include "ui/view_table.h"
 
 namespace imagotwin {
 
@@ -26,9 +29,14 @@ struct DropState {
     HRESULT oleError = S_OK;         // for message 88
 };
 
-// At window creation, after every child exists: chooses the mode (elevation,
-// app.forceLegacyDrop / forceOleDrop), registers, shows the mode message.
+// At window creation, after the first view's controls exist: chooses the
+// mode (elevation, app.forceLegacyDrop / forceOleDrop), registers the window
+// and every child, shows the mode message.
 void SetUpDragDrop(App& app);
+// The same registration (or compatibility set-up) for the controls of a view
+// made after SetUpDragDrop, so that drops reach every child whenever it was
+// made.
+void SetUpDragDropForView(App& app, ViewId view);
 // At window destruction: revokes every registration, releases the target.
 void TearDownDragDrop(App& app);
 // WM_DROPFILES on the main window.

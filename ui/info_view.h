@@ -1,7 +1,7 @@
 // The information view (view 3): product name, version, notice line, the
 // maker's links and the logo.
 //
-//   FillInfoView(app);                    // creation and every language change
+//   FillInfoView(app);                    // the view is made; every language change
 //   case WM_PAINT: PaintInfoView(app, dc); // the logo, while view 3 is shown
 #pragma once
 
@@ -13,7 +13,7 @@ namespace imagotwin {
 
 struct App;
 
-// The version and notice texts in the current language (creation and every
+// The version and notice texts in the current language (when the view is made, every
 // language change).
 void FillInfoView(App& app);
 // Commands 400, 406 and 407; true when handled.

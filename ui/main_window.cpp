@@ -6,6 +6,8 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <optional>
+
 
 #include "ui/app.h"
 #include "ui/controls.h"
@@ -32,8 +34,16 @@ namespace {
 
 constexpr int kDefaultWindowWidth = 1100;  // at 96 DPI
 constexpr int kDefaultWindowHeight = 780;
+// Drives the work left for after the first paint, one step per message:
+// timer messages come after every paint and every input message.
+constexpr UINT_PTR kIdleStartTimerId = 2;
 
 ULONG_PTR g_gdiplusToken = 0;
+StartupStepHook g_stepHook = nullptr;
+
+void stepDone(const char* step) {
+    if (g_stepHook) g_stepHook(step);
+}
 
 App* appOf(HWND window) { return reinterpret_cast<App*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
@@ -105,12 +115,14 @@ void setWindowIcons(App& app) {
     if (LPARAM small = icon(SM_CXSMICON, SM_CYSMICON)) SendMessageW(app.window, WM_SETICON, ICON_SMALL, small);
 }
 
-void layoutClient(App& app) {
+// Every view's controls, or only those of a view just made.
+void layoutClient(App& app, std::optional<ViewId> only = std::nullopt) {
     RECT client;
     GetClientRect(app.window, &client);
     if (client.right <= 0 || client.bottom <= 0) return;  // minimised
-    LayoutControls(app, client.right, client.bottom);
+    LayoutControls(app, client.right, client.bottom, only);
     FitFolderListColumns(app);
+    FitResultColumns(app);
 }
 
 void applyLanguage(App& app) {
@@ -126,25 +138,64 @@ void applyLanguage(App& app) {
         if (HWND list = Control(app, id)) InvalidateRect(list, nullptr, TRUE);
 }
 
+// The start view's controls are made with the window; the results,
+// settings and information views' when they are first shown (EnsureView).
+// What the first paint does not show waits for the idle-start timer.
 void onCreate(App& app, HWND window) {
     app.window = window;
-    setWindowIcons(app);
     if (std::optional<int> language = LoadLanguageSetting()) setCurrentUiLanguage(*language);
+    stepDone("window creation, language key");
 
     const UINT dpi = WindowDpi(window);
     if (dpi != app.dpi || !app.fonts[0]) {
         app.dpi = dpi;
         CreateFonts(app);
     }
-    CreateViewControls(app);
-    SetUpStartView(app);
-    SetUpResultsView(app);
-    applyLanguage(app);
+    EnsureView(app, ViewId::Start);  // labelled in the current language
+    SetWindowTextW(window, UiText(0));
+    stepDone("start view controls");
     FillStartView(app);
     ApplyTheme(app);
+    stepDone("theme");
     SetUpDragDrop(app);
-    ShowView(app, ViewId::Start);
-    layoutClient(app);
+    stepDone("drag and drop");
+    ShowView(app, ViewId::Start);  // laid out when made
+    stepDone("show view");
+    SetTimer(window, kIdleStartTimerId, 0, nullptr);
+}
+
+// After the first paint, one piece per timer message, so that input in
+// between is answered at once: the window's icons (until then the class
+// icons, the same picture) and the folder lists' shell icons; then the views
+// not shown yet, so that their first show is as quick as any later one.
+void onIdleStart(App& app) {
+    switch (app.idleStartStep++) {
+        case 0:
+            setWindowIcons(app);
+            AttachFolderIcons(app);
+            if (HWND list = Control(app, kFolderListId)) UpdateWindow(list);
+            stepDone("idle: window and folder icons");
+            break;
+        case 1:
+            EnsureView(app, ViewId::Settings);
+            stepDone("idle: settings view");
+            break;
+        case 2:
+            EnsureView(app, ViewId::Results);
+            stepDone("idle: results view");
+            break;
+        default:
+            EnsureView(app, ViewId::Info);
+            stepDone("idle: information view");
+            KillTimer(app.window, kIdleStartTimerId);
+            app.idleStartDone = true;
+            break;
+    }
+}
+
+// The information view's logo is decoded when the view is first made.
+void setUpInfoView(App& app) {
+    if (!app.logo) loadLogo(app);
 }
 
 void onDpiChanged(App& app, UINT dpi, const RECT& suggested) {
@@ -255,6 +306,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
                 OnSearchTimer(app);
                 return 0;
             }
+            if (wParam == kIdleStartTimerId) {
+                onIdleStart(app);
+                return 0;
+            }
             break;
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -300,7 +355,36 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, msg, wParam, lParam);
 }
 
+void EnsureView(App& app, ViewId view) {
+    bool& made = app.viewMade[static_cast<size_t>(view)];
+    if (made || !app.window) return;
+    made = true;
+    CreateViewControls(app, view);
+    switch (view) {
+        case ViewId::Start:
+            SetUpStartView(app);
+            RelabelStartView(app);
+            break;
+        case ViewId::Results:
+            SetUpResultsView(app);
+            break;
+        case ViewId::Settings:
+            SetUpIgnoreList(app);
+            FillSettingsLists(app);
+            break;
+        case ViewId::Info:
+            setUpInfoView(app);
+            FillInfoView(app);
+            break;
+    }
+    RelabelControls(app, view);
+    ApplyThemeToView(app, view);
+    SetUpDragDropForView(app, view);
+    layoutClient(app, view);
+}
+
 void ShowView(App& app, ViewId view) {
+    EnsureView(app, view);
     app.view = view;
     ShowViewControls(app, view);
     ApplyRunningState(app);
@@ -333,20 +417,26 @@ CommandLineChoice ParseCommandLine(const std::vector<std::wstring>& args) {
 bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>& args, int show) {
     app.instance = instance;
     OleInitialize(nullptr);
+    stepDone("OLE");
     SettingsFilePath();
+    stepDone("settings path");
 
     Gdiplus::GdiplusStartupInput gdiplusInput;
     Gdiplus::GdiplusStartup(&g_gdiplusToken, &gdiplusInput, nullptr);
+    stepDone("GDI+");
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
                                              ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
+    stepDone("common controls");
 
     app.dpi = SystemDpi();
     CreateFonts(app);
-    loadLogo(app);
+    stepDone("fonts");
 
     ChooseStartLanguage();
+    stepDone("language");
     app.settings = LoadSettings();
+    stepDone("settings");
 
     registerWindowClass(instance);
 
@@ -366,19 +456,25 @@ bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>&
         height = saved.bottom - saved.top;
     }
 
+    stepDone("window class, command line, rectangle");
+
     HWND window = CreateWindowExW(0, kMainWindowClass, UiText(0), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y,
                                   width, height, nullptr, nullptr, instance, &app);
     if (!window) return false;
+    stepDone("window created");
 
     HWND list = Control(app, kFolderListId);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     for (const std::wstring& folder : app.settings.folders) InsertFolderRow(list, folder);
     for (const std::wstring& folder : choice.folders) AddSearchFolder(app, folder);
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    stepDone("folders");
 
     ShowWindow(window, show);
     if (saved.maximized) ShowWindow(window, SW_MAXIMIZE);
+    stepDone("show window");
     UpdateWindow(window);
+    stepDone("update window");
     return true;
 }
 
@@ -394,8 +490,12 @@ int RunMessageLoop(App& app) {
     return static_cast<int>(msg.wParam);
 }
 
+void SetStartupStepHook(StartupStepHook hook) { g_stepHook = hook; }
+
 void EndProgram(App& app) {
     if (app.window) DestroyWindow(app.window);
+    if (app.folderIconPlaceholder) ImageList_Destroy(app.folderIconPlaceholder);
+    app.folderIconPlaceholder = nullptr;
     DestroyFonts(app);
     if (app.logo) DeleteObject(app.logo);
     app.logo = nullptr;

@@ -36,9 +36,12 @@ struct CommandLineChoice {
 CommandLineChoice ParseCommandLine(const std::vector<std::wstring>& args);
 
 // Program start up to the shown window: OLE, the settings file's location,
-// GDI+, common controls, fonts, logo, language, settings, window class,
-// command line, window rectangle, the window with every control, the saved
-// and command-line folders, show. False when the window could not be made.
+// GDI+, common controls, fonts, language, settings, window class, command
+// line, window rectangle, the window with the start view's controls, the
+// saved and command-line folders, show. The other views are made when first
+// shown (the logo with the information view); the window's icons and the
+// folder lists' shell icons follow right after the first paint. False when
+// the window could not be made.
 bool StartProgram(App& app, HINSTANCE instance, const std::vector<std::wstring>& args, int show);
 
 // The message loop, every message first through IsDialogMessageW for keyboard
@@ -50,5 +53,11 @@ void DispatchLoopMessage(App& app, MSG& msg);
 
 // After the loop (or a failed start): fonts and logo freed, GDI+ and OLE shut down.
 void EndProgram(App& app);
+
+// Start-up timing for the start-up benchmark: StartProgram and window
+// creation call the hook with the name of each step as it ends. The program
+// sets none, which costs one test of a null pointer per step.
+using StartupStepHook = void (*)(const char* step);
+void SetStartupStepHook(StartupStepHook hook);
 
 }  // namespace imagotwin

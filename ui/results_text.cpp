@@ -21,7 +21,7 @@ UiString withZeros(std::initializer_list<UiStringView> parts) {
 UiString ResultsMethodLabel(std::string_view algoKey) {
     if (algoKey == "exact") return UiText(1);
     const int i = methodChoiceIndex(algoKey);
-    if (i >= 0) return UiText(MethodChoices[size_t(i)].labelId);
+    if (i >= 0) return methodChoiceLabel(MethodChoices()[size_t(i)]);
     return uiStringFromUtf8(algoKey);
 }
 

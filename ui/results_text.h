@@ -12,7 +12,7 @@
 
 namespace imagotwin {
 
-// String 1 for "exact", the label of a MethodChoices key, else the key itself.
+// String 1 for "exact", the label of a MethodChoices() key, else the key itself.
 UiString ResultsMethodLabel(std::string_view algoKey);
 
 // String 66 with the listed groups, the listed files and the method label.

@@ -35,6 +35,9 @@ struct ResultsViewData {
     std::vector<int> slots;  // per file: -1 not requested, -2 requested, else image index
     HIMAGELIST images = nullptr;
     std::unique_ptr<ThumbnailQueue> queue;
+    // No width stored and none dragged by the user: the columns follow the
+    // list's width, and nothing is stored at the end.
+    bool fittedColumns = false;
 };
 
 namespace {
@@ -425,7 +428,10 @@ void SetUpResultsView(App& app) {
     if (lv) {
         ListView_SetExtendedListViewStyle(lv, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
         ListView_SetCallbackMask(lv, LVIS_STATEIMAGEMASK);
-        const std::array<int, kResultColumnCount> widths = LoadColumnWidths();
+        const std::optional<std::array<int, kResultColumnCount>> stored = LoadStoredColumnWidths();
+        d.fittedColumns = !stored;
+        // Fitted widths follow with the first layout (FitResultColumns).
+        const std::array<int, kResultColumnCount> widths = stored ? *stored : FittedResultColumnWidths(0, app.dpi);
         for (int col = 0; col < kResultColumnCount; ++col) {
             LVCOLUMNW column{};
             column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -463,6 +469,7 @@ void RelabelResultsView(App& app) {
 }
 
 void ShowSearchResult(App& app, std::unique_ptr<SearchOutcome> outcome) {
+    EnsureView(app, ViewId::Results);
     ResultsViewData& d = data(app);
     if (d.queue) d.queue->newGeneration();
     app.shown = std::move(outcome);
@@ -523,6 +530,13 @@ bool OnResultsCommand(App& app, int id, int notifyCode) {
 }
 
 bool OnResultsNotify(App& app, const NMHDR& header, LRESULT& result) {
+    // The user dragging a column border (or double-clicking it) sets widths
+    // of their own: from then on they are kept and stored.
+    if (app.results && (header.code == HDN_ENDTRACKW || header.code == HDN_DIVIDERDBLCLICKW) && list(app) &&
+        header.hwndFrom == ListView_GetHeader(list(app))) {
+        app.results->fittedColumns = false;
+        return false;
+    }
     if (header.idFrom != static_cast<UINT_PTR>(kResultsListControlId) || !app.results) return false;
     NMHDR& h = const_cast<NMHDR&>(header);
     switch (header.code) {
@@ -577,9 +591,24 @@ void OnThumbnailReady(App& app, LPARAM record) {
     redrawVisibleRows(app);
 }
 
+void FitResultColumns(App& app) {
+    HWND lv = list(app);
+    if (!lv || !app.results || !app.results->fittedColumns) return;
+    RECT client;
+    GetClientRect(lv, &client);
+    // Room for a vertical scroll bar is kept whether one shows or not, so
+    // that rows arriving never add a horizontal one.
+    int width = client.right;
+    if (!(GetWindowLongW(lv, GWL_STYLE) & WS_VSCROLL)) width -= GetSystemMetrics(SM_CXVSCROLL);
+    const std::array<int, kResultColumnCount> widths = FittedResultColumnWidths(width, static_cast<int>(app.dpi));
+    for (int col = 0; col < kResultColumnCount; ++col)
+        if (ListView_GetColumnWidth(lv, col) != widths[static_cast<size_t>(col)])
+            ListView_SetColumnWidth(lv, col, widths[static_cast<size_t>(col)]);
+}
+
 void SaveResultColumnWidths(App& app) {
     HWND lv = list(app);
-    if (!lv) return;
+    if (!lv || !app.results || app.results->fittedColumns) return;
     std::array<int, kResultColumnCount> widths{};
     for (int col = 0; col < kResultColumnCount; ++col) widths[static_cast<size_t>(col)] = ListView_GetColumnWidth(lv, col);
     SaveColumnWidths(widths);

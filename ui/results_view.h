@@ -2,7 +2,7 @@
 // sort choice, the selection commands, the file actions and the export, and
 // the summary line. The main window calls these hooks:
 //
-//   SetUpResultsView(app);                        // WM_CREATE, after the controls exist
+//   SetUpResultsView(app);                        // when the view's controls are made
 //   ShowSearchResult(app, std::move(outcome));    // a finished search with groups
 //   OnResultsNotify(app, *nmhdr, result);         // WM_NOTIFY from list 203
 //   OnThumbnailReady(app, lParam);                // kThumbnailReadyMessage
@@ -19,8 +19,8 @@ namespace imagotwin {
 
 struct App;
 
-// At window creation, after every control exists: list columns and widths,
-// image lists, the sort choices.
+// When the view's controls are made: list columns and widths (the stored
+// ones, or fitted to the list), the sort choices, the thumbnail queue.
 void SetUpResultsView(App& app);
 // After a language change: column headers, sort choices, the summary line.
 void RelabelResultsView(App& app);
@@ -32,7 +32,11 @@ bool OnResultsCommand(App& app, int id, int notifyCode);
 bool OnResultsNotify(App& app, const NMHDR& header, LRESULT& result);
 // The thumbnail-ready message; takes ownership of the record in lParam.
 void OnThumbnailReady(App& app, LPARAM record);
-// WM_CLOSE: the list's column widths into the settings model.
+// After a layout: while the user has set no column width (none stored, none
+// dragged), name and path share the list's width (FittedResultColumnWidths).
+void FitResultColumns(App& app);
+// WM_CLOSE: the list's column widths into Settings.ini, when the list exists
+// and the widths are the user's.
 void SaveResultColumnWidths(App& app);
 // WM_DESTROY: stops the thumbnail workers' queue.
 void StopThumbnailWorkers(App& app);

@@ -2,6 +2,8 @@
 // context menu. Portable: the view table, the view and the tests name them.
 #pragma once
 
+#include <array>
+
 namespace imagotwin {
 
 inline constexpr int kResultsBackId = 200;
@@ -31,5 +33,11 @@ inline constexpr int kMenuExportNames = 610;
 // The list's columns, in order: name (with the thumbnail), size,
 // dimensions, match, full path.
 inline constexpr int kResultColumnHeaders[5] = {41, 42, 43, 44, 45};
+
+// Column widths while the user has stored none: size, dimensions and match
+// keep the default 100 pixels (at 96 DPI, scaled by `dpi`), name and path
+// share the rest of `listWidth` (the list's inner width less a vertical
+// scroll bar) one to two, each at least the default.
+std::array<int, 5> FittedResultColumnWidths(int listWidth, int dpi);
 
 }  // namespace imagotwin

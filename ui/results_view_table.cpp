@@ -59,4 +59,13 @@ constexpr std::array<ControlSpec, 10> kResultsView{{
 
 std::span<const ControlSpec> ResultsViewControls() { return kResultsView; }
 
+std::array<int, 5> FittedResultColumnWidths(int listWidth, int dpi) {
+    const L s{0, 0, dpi};
+    const int standard = s.S(100);
+    const int rest = listWidth - 3 * standard;
+    const int name = std::max(standard, rest / 3);
+    const int path = std::max(standard, rest - name);
+    return {name, standard, standard, standard, path};
+}
+
 }  // namespace imagotwin

@@ -1,5 +1,7 @@
 #include "ui/settings.h"
 
+#include "methods/method_table.h"
+
 namespace imagotwin {
 
 namespace {
@@ -33,9 +35,26 @@ std::vector<UiString> readList(SettingsStore& store, const char* section, const 
 
 }  // namespace
 
+std::span<const MethodChoice> MethodChoices() {
+    static const std::vector<MethodChoice> choices = [] {
+        std::vector<MethodChoice> list;
+        for (const MethodInfo& m : methodTable()) {
+            const int row = static_cast<int>(list.size());
+            list.push_back({m.key, row < kMethodLabelCount ? kFirstMethodLabelId + row : -1});
+        }
+        return list;
+    }();
+    return choices;
+}
+
+UiString methodChoiceLabel(const MethodChoice& choice) {
+    return choice.labelId >= 0 ? UiString(UiText(choice.labelId)) : uiStringFromUtf8(choice.key);
+}
+
 int methodChoiceIndex(std::string_view key) {
-    for (size_t i = 0; i < MethodChoices.size(); ++i) {
-        if (key == MethodChoices[i].key) return static_cast<int>(i);
+    const std::span<const MethodChoice> choices = MethodChoices();
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (key == choices[i].key) return static_cast<int>(i);
     }
     return -1;
 }
@@ -147,6 +166,18 @@ std::array<int, kResultColumnCount> LoadColumnWidths(SettingsStore& store) {
         widths[static_cast<size_t>(i)] = kColumnWidthRange.clamp(store.readInt("resultcols", key.c_str(), kDefaultColumnWidth));
     }
     return widths;
+}
+
+std::optional<std::array<int, kResultColumnCount>> LoadStoredColumnWidths(SettingsStore& store) {
+    for (int i = 0; i < kResultColumnCount; ++i) {
+        const std::string key = "col" + std::to_string(i);
+        // A key is missing exactly when two different defaults both come back.
+        constexpr int kOne = INT32_MIN, kOther = INT32_MAX;
+        if (store.readInt("resultcols", key.c_str(), kOne) != kOne ||
+            store.readInt("resultcols", key.c_str(), kOther) != kOther)
+            return LoadColumnWidths(store);
+    }
+    return std::nullopt;
 }
 
 WindowRectSetting LoadWindowRect(SettingsStore& store) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ namespace imagotwin {
 // settings keys. The language is not here: it is the current UI language
 // (ui_text.h), written to [options] Language by SaveSettings.
 struct AppSettings {
-    std::string algo = "dhash";  // one of the MethodChoices keys
+    std::string algo = "dhash";  // one of the MethodChoices() keys
     int theme = 0;               // 0 follow Windows, 1 light, 2 dark
     int hashSize = 16;           // 8 to 64
     bool includeFlat = false;
@@ -53,15 +54,20 @@ struct AppSettings {
 
 // A selectable comparison method: its key and the string id of its label.
 struct MethodChoice {
-    const char* key;
-    int labelId;
+    std::string_view key;
+    int labelId;  // -1: a method without a label string shows its key
 };
 
-// In the order of the settings view's method list.
-inline constexpr std::array<MethodChoice, 13> MethodChoices{{
-    {"dhash", 2}, {"ahash", 3}, {"vhash", 4}, {"ddhash", 5}, {"mhash", 6}, {"bhash", 7}, {"phash", 8},
-    {"mse", 9}, {"mae", 10}, {"ssim", 11}, {"mssim", 12}, {"levenshtein", 13}, {"sift", 14},
-}};
+// The selectable methods are the rows of the method table
+// (methods/method_table.h), in its order, which is the settings view's order.
+// Their labels are the strings from kFirstMethodLabelId on, one per row in
+// the same order (2 "dHash ..." to 14 "Sift3").
+inline constexpr int kFirstMethodLabelId = 2;
+inline constexpr int kMethodLabelCount = 13;
+std::span<const MethodChoice> MethodChoices();
+
+// A choice's label in the current language (its key when it has no label).
+UiString methodChoiceLabel(const MethodChoice& choice);
 
 // Position in MethodChoices, or -1 for an unknown key (compared exactly).
 int methodChoiceIndex(std::string_view key);
@@ -130,6 +136,9 @@ void SaveSettings(SettingsStore& store, const AppSettings& settings, int languag
 // [resultcols] col0 to col4.
 void SaveColumnWidths(SettingsStore& store, const std::array<int, kResultColumnCount>& widths);
 std::array<int, kResultColumnCount> LoadColumnWidths(SettingsStore& store);  // default 100, clamped 20 to 4000
+// The same, or nothing when the file holds none of the five keys: then the
+// user never set a width and the list fits its columns to its width.
+std::optional<std::array<int, kResultColumnCount>> LoadStoredColumnWidths(SettingsStore& store);
 
 WindowRectSetting LoadWindowRect(SettingsStore& store);
 

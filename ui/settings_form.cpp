@@ -52,7 +52,8 @@ SettingsForm SettingsFormFromModel(const AppSettings& s, int language) {
 }
 
 void CopySettingsForm(const SettingsForm& f, AppSettings& s) {
-    if (validIndex(f.methodIndex, MethodChoices.size())) s.algo = MethodChoices[static_cast<size_t>(f.methodIndex)].key;
+    if (validIndex(f.methodIndex, MethodChoices().size()))
+        s.algo = std::string(MethodChoices()[static_cast<size_t>(f.methodIndex)].key);
     if (f.updateModeIndex >= kUpdateModeRange.lo && f.updateModeIndex <= kUpdateModeRange.hi)
         s.updateMode = f.updateModeIndex;
     s.thumbW = clampedThumbnail(f.thumbW);
@@ -95,7 +96,7 @@ std::vector<UiString> SettingsListEntries(int listId) {
             for (int i = 0; i < kUiLanguageCount; ++i) entries.emplace_back(uiLanguageName(i));
             break;
         case kMethodListId:
-            for (const MethodChoice& m : MethodChoices) entries.emplace_back(UiText(m.labelId));
+            for (const MethodChoice& m : MethodChoices()) entries.push_back(methodChoiceLabel(m));
             break;
         case kSizeListId:
             for (int n : kComparisonSizes) entries.push_back(FormatUiText(96, n, n, n * n));

@@ -23,7 +23,7 @@ inline constexpr int kDefaultComparisonSizeIndex = 1;
 
 // Control values of the settings view. A list index of -1 means no entry selected.
 struct SettingsForm {
-    int methodIndex = 0;      // 303, position in MethodChoices
+    int methodIndex = 0;      // 303, position in MethodChoices()
     int themeIndex = 0;       // 326
     int languageIndex = 0;    // 329
     int sizeIndex = kDefaultComparisonSizeIndex;  // 316, position in kComparisonSizes

@@ -144,6 +144,7 @@ void FillSettingsLists(App& app) {
 }
 
 void FillSettingsView(App& app) {
+    EnsureView(app, ViewId::Settings);
     writeForm(app, SettingsFormFromModel(app.settings, currentUiLanguage()));
     rebuildIgnoreList(app);
 }

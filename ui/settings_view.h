@@ -2,7 +2,7 @@
 // its commands and the ignore list. The fill and copy rules are in
 // settings_form.h.
 //
-//   FillSettingsLists(app);                       // creation and every language change
+//   FillSettingsLists(app);                       // the view is made; every language change
 //   FillSettingsView(app); ShowView(app, ViewId::Settings);
 //   OnSettingsCommand(app, 300, BN_CLICKED);      // "Back": copy, save, start view
 #pragma once
@@ -16,7 +16,7 @@ namespace imagotwin {
 
 struct App;
 
-// The drop-down lists' entries in the current language (creation and every
+// The drop-down lists' entries in the current language (when the view is made, every
 // language change); keeps each list's selection.
 void FillSettingsLists(App& app);
 // Copies the model into the view (start view's "Settings" link).

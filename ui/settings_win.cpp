@@ -128,6 +128,11 @@ std::array<int, kResultColumnCount> LoadColumnWidths() {
     return LoadColumnWidths(store);
 }
 
+std::optional<std::array<int, kResultColumnCount>> LoadStoredColumnWidths() {
+    ProfileSettingsStore store(SettingsFilePath());
+    return LoadStoredColumnWidths(store);
+}
+
 std::optional<int> LoadLanguageSetting() {
     ProfileSettingsStore store(SettingsFilePath());
     return LoadLanguageSetting(store);

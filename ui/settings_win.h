@@ -44,6 +44,7 @@ const std::wstring& SettingsFilePath();
 AppSettings LoadSettings();
 WindowRectSetting LoadWindowRect();
 std::array<int, kResultColumnCount> LoadColumnWidths();
+std::optional<std::array<int, kResultColumnCount>> LoadStoredColumnWidths();
 std::optional<int> LoadLanguageSetting();
 
 // Writes the model with the current UI language and, when `mainWindow` is a

@@ -53,7 +53,12 @@ int folderIconIndex(const std::wstring& folder) {
 void setUpFolderList(App& app, HWND list, int firstColumnWidth96) {
     if (!list) return;
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
-    ListView_SetImageList(list, systemSmallIcons(), LVSIL_SMALL);
+    // Until the shell's icon list is attached (after the first paint), an
+    // empty list of the same icon size keeps the names where they will stay.
+    if (!app.folderIcons && !app.folderIconPlaceholder)
+        app.folderIconPlaceholder = ImageList_Create(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                     ILC_COLOR32 | ILC_MASK, 0, 1);
+    ListView_SetImageList(list, app.folderIcons ? systemSmallIcons() : app.folderIconPlaceholder, LVSIL_SMALL);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = const_cast<wchar_t*>(UiText(39));
@@ -199,12 +204,27 @@ void SaveAppSettings(App& app) { SaveSettings(app.settings, app.window); }
 
 void SetUpStartView(App& app) {
     setUpFolderList(app, Control(app, kFolderListId), 260);
-    setUpFolderList(app, Control(app, kIgnoreListId), 120);
     HWND track = Control(app, kThresholdTrackId);
     SendMessageW(track, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
     SendMessageW(track, TBM_SETTICFREQ, 10, 0);
     SendMessageW(track, TBM_SETPAGESIZE, 0, 5);
     setThresholdLabel(app, 75);
+}
+
+void SetUpIgnoreList(App& app) { setUpFolderList(app, Control(app, kIgnoreListId), 120); }
+
+void AttachFolderIcons(App& app) {
+    if (app.folderIcons) return;
+    HIMAGELIST icons = systemSmallIcons();
+    if (!icons) return;
+    app.folderIcons = true;
+    for (int id : {kFolderListId, kIgnoreListId})
+        if (HWND list = Control(app, id)) {
+            ListView_SetImageList(list, icons, LVSIL_SMALL);
+            InvalidateRect(list, nullptr, FALSE);
+        }
+    if (app.folderIconPlaceholder) ImageList_Destroy(app.folderIconPlaceholder);
+    app.folderIconPlaceholder = nullptr;
 }
 
 void RelabelStartView(App& app) {
@@ -214,8 +234,18 @@ void RelabelStartView(App& app) {
 }
 
 void FitFolderListColumns(App& app) {
-    for (int id : {kFolderListId, kIgnoreListId})
-        if (HWND list = Control(app, id)) ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE_USEHEADER);
+    for (int id : {kFolderListId, kIgnoreListId}) {
+        HWND list = Control(app, id);
+        if (!list) continue;
+        // Filling the rest of the width is what the list does for its last
+        // column; asking it again for the width it has costs a pass over
+        // every row, so a layout that changed nothing skips it.
+        RECT client;
+        GetClientRect(list, &client);
+        const int rest = client.right - ListView_GetColumnWidth(list, 0);
+        if (rest > 0 && rest == ListView_GetColumnWidth(list, 1) && GetScrollPos(list, SB_HORZ) == 0) continue;
+        ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE_USEHEADER);
+    }
 }
 
 void FillStartView(App& app) {
@@ -308,7 +338,9 @@ bool OnStartNotify(App& app, const NMHDR& header, LRESULT& result) {
     if (header.code == LVN_GETDISPINFOW &&
         (header.idFrom == static_cast<UINT_PTR>(kFolderListId) || header.idFrom == static_cast<UINT_PTR>(kIgnoreListId))) {
         auto& info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header));
-        if (info.item.mask & LVIF_IMAGE) {
+        if ((info.item.mask & LVIF_IMAGE) && !app.folderIcons) {
+            info.item.iImage = I_IMAGENONE;  // asked again once the icons are attached
+        } else if (info.item.mask & LVIF_IMAGE) {
             std::vector<wchar_t> path(32768);
             ListView_GetItemText(header.hwndFrom, info.item.iItem, 1, path.data(), static_cast<int>(path.size()));
             info.item.iImage = folderIconIndex(path.data());

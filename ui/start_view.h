@@ -1,7 +1,7 @@
 // The start view (view 0): the folder list, the search options, the Search
 // button, the status line and progress, and the search run behind them.
 //
-//   SetUpStartView(app);                 // WM_CREATE, after CreateViewControls
+//   SetUpStartView(app);                 // WM_CREATE, after the start view's controls
 //   FillStartView(app);                  // model -> radios, check box, slider
 //   OnStartCommand(app, 113, BN_CLICKED) // Search, or Cancel while one runs
 //   OnSearchDone(app, lParam);           // kSearchDoneMessage from the search thread
@@ -16,10 +16,15 @@ namespace imagotwin {
 
 struct App;
 
-// List 103 and the ignore list 312: the system's small icons, full-row
-// selection, double buffering, label tips, the two columns. The trackbar's
-// range, ticks and page size.
+// List 103 (full-row selection, double buffering, label tips, the two
+// columns); the trackbar's range, ticks and page size.
 void SetUpStartView(App& app);
+// The ignore list 312 of the settings view, set up like list 103.
+void SetUpIgnoreList(App& app);
+// The shell's small-icon list for the folder lists' rows. Loading it costs
+// more than the whole first paint, so the window attaches it once it has
+// painted; until then rows show no icon in the icon's place.
+void AttachFolderIcons(App& app);
 // The folder lists' column headers (strings 39 and 40) and the Search button's
 // text for the running state, in the current language.
 void RelabelStartView(App& app);

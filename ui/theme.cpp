@@ -43,12 +43,17 @@ void setTitleBar(HWND window, bool dark) {
         set(window, kDwmImmersiveDarkModeBefore20H1, &value, sizeof value);
 }
 
-void applyVisualStyles(const App& app) {
+// Controls of views not made yet are skipped: a view made later gets its
+// styles and colours when it is made (ApplyThemeToView).
+bool inScope(int id, std::optional<ViewId> view) { return !view || IsControlOfView(id, *view); }
+
+void applyVisualStyles(const App& app, std::optional<ViewId> view) {
     const bool dark = app.theme.dark;
     for (const VisualStyleGroup& group : VisualStyleGroups()) {
         const wchar_t* appName = dark ? group.darkApp : group.lightApp;
         const wchar_t* idList = dark ? group.darkIdList : nullptr;
         for (int id : group.ids) {
+            if (!inScope(id, view)) continue;
             HWND control = GetDlgItem(app.window, id);
             if (!control) continue;
             if (group.headers) control = ListView_GetHeader(control);
@@ -57,8 +62,9 @@ void applyVisualStyles(const App& app) {
     }
 }
 
-void applyListColours(const App& app) {
+void applyListColours(const App& app, std::optional<ViewId> view) {
     for (const ListColours& list : ThemedListColours()) {
+        if (!inScope(list.id, view)) continue;
         HWND control = GetDlgItem(app.window, list.id);
         if (!control) continue;
         ListView_SetBkColor(control, ThemeColour(app, list.back));
@@ -170,8 +176,8 @@ void ApplyTheme(App& app) {
     if (!app.window) return;
 
     setTitleBar(app.window, app.theme.dark);
-    applyVisualStyles(app);
-    applyListColours(app);
+    applyVisualStyles(app, std::nullopt);
+    applyListColours(app, std::nullopt);
 
     HWND trackbar = GetDlgItem(app.window, 109);
     if (trackbar) InvalidateRect(trackbar, nullptr, TRUE);
@@ -179,6 +185,12 @@ void ApplyTheme(App& app) {
     if (trackbar)
         SetWindowPos(trackbar, nullptr, 0, 0, 0, 0,
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ApplyThemeToView(App& app, ViewId view) {
+    if (!app.window || !app.theme.windowBrush) return;  // the theme itself is not applied yet
+    applyVisualStyles(app, view);
+    applyListColours(app, view);
 }
 
 COLORREF ThemeColour(const App& app, ThemeColourRole role) { return ref(PaletteFor(app.theme.dark).colour(role)); }

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "ui/palette.h"
+#include "ui/view_table.h"
 
 namespace imagotwin {
 
@@ -28,6 +29,9 @@ struct ThemeState {
 // the controls and the brushes; at creation, after a theme choice and on a
 // system colour change under "Windows (system)".
 void ApplyTheme(App& app);
+// The visual styles and list colours of the theme in use for the controls of
+// one view, when that view is made after the theme was applied.
+void ApplyThemeToView(App& app, ViewId view);
 COLORREF ThemeColour(const App& app, ThemeColourRole role);
 // WM_CTLCOLOR*, WM_DRAWITEM of the owner-drawn buttons, WM_ERASEBKGND and
 // WM_SETTINGCHANGE. Returns true and sets `result` when it handled `msg`.

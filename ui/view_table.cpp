@@ -21,4 +21,14 @@ const ControlSpec* FindControl(int id) {
     return nullptr;
 }
 
+std::span<const ControlSpec> ViewControls(ViewId view) {
+    return AllViewTables()[static_cast<size_t>(view)].controls;
+}
+
+bool IsControlOfView(int id, ViewId view) {
+    for (const ControlSpec& c : ViewControls(view))
+        if (c.id == id) return true;
+    return false;
+}
+
 }  // namespace imagotwin

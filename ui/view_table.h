@@ -82,6 +82,10 @@ std::span<const ViewTable> AllViewTables();
 
 // The row of a control id in any view, or nullptr.
 const ControlSpec* FindControl(int id);
+// The table of `view`.
+std::span<const ControlSpec> ViewControls(ViewId view);
+// Whether control `id` is a row of `view`'s table.
+bool IsControlOfView(int id, ViewId view);
 
 // The minimum tracking size of the window, in pixels at 96 DPI.
 inline constexpr int kMinimumWindowWidth = 1010;

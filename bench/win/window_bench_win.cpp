@@ -4,7 +4,11 @@
 //     The program's own start-up work with a Settings.ini listing FOLDERS
 //     folders: from the start of the program (StartProgram, the first step
 //     of wWinMain) until every window of the start view has painted once.
-//     One start per process, as a real start is.
+//     One start per process, as a real start is. Prints the total, then one
+//     "step" line per start-up step (wall and window-thread CPU milliseconds
+//     since the start, from the program's start-up hook), then the time until
+//     the window's idle-time work is done, then what showing each other view
+//     for the first time costs.
 //
 //   window_bench responsiveness IMAGES
 //     A search over IMAGES generated pictures, while a second thread sends
@@ -49,13 +53,26 @@ double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// The start-up hook's marks: step name, wall and CPU milliseconds since the start.
+struct StepMark {
+    const char* name;
+    double wallMs, cpuMs;
+};
+Clock::time_point g_startWall;
+double g_startCpu = 0;
+std::vector<StepMark> g_marks;
+
+void markStep(const char* name) { g_marks.push_back({name, msSince(g_startWall), threadCpuMs() - g_startCpu}); }
+
 // Dispatches until no window of this thread has anything left to paint.
+// Timer messages stay queued: they come after every paint in a real message
+// loop too, and the window keeps its idle-time work for them.
 void pumpUntilPainted() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+           PeekMessageW(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-        if (!(GetQueueStatus(QS_PAINT | QS_POSTMESSAGE | QS_SENDMESSAGE) >> 16)) break;
     }
 }
 
@@ -73,12 +90,50 @@ int startup(int folderCount) {
     SaveSettings(SettingsFilePath(), settings, nullptr);
 
     App app;
-    const auto t0 = Clock::now();
-    const double cpu0 = threadCpuMs();
+    g_marks.reserve(64);
+    SetStartupStepHook(markStep);
+    g_startWall = Clock::now();
+    g_startCpu = threadCpuMs();
     if (!StartProgram(app, GetModuleHandleW(nullptr), {}, SW_SHOWNORMAL)) return 1;
     pumpUntilPainted();
-    const double ms = msSince(t0), cpu = threadCpuMs() - cpu0;
+    const double ms = msSince(g_startWall), cpu = threadCpuMs() - g_startCpu;
     std::printf("startup_ms %.1f cpu_ms %.1f folders %d\n", ms, cpu, folderCount);
+    double last = 0;
+    for (const StepMark& m : g_marks) {
+        std::printf("step %6.1f %6.1f %6.1f  %s\n", m.wallMs, m.wallMs - last, m.cpuMs, m.name);
+        last = m.wallMs;
+    }
+    std::printf("step %6.1f %6.1f %6.1f  %s\n", ms, ms - last, cpu, "first paint done");
+
+    // Whatever the window leaves for idle time runs from timers, after the
+    // paints; it is done when no timer fires for 200 ms. Its steps mark too.
+    const size_t before = g_marks.size();
+    for (Clock::time_point quiet = Clock::now(); msSince(quiet) < 200;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            if (msg.message == WM_TIMER) quiet = Clock::now();
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+    for (size_t i = before; i < g_marks.size(); ++i)
+        std::printf("step %6.1f %6.1f %6.1f  %s\n", g_marks[i].wallMs,
+                    g_marks[i].wallMs - (i > 0 ? g_marks[i - 1].wallMs : 0), g_marks[i].cpuMs, g_marks[i].name);
+    std::printf("idle_done_ms %.1f cpu_ms %.1f\n",
+                g_marks.size() > before ? g_marks.back().wallMs : ms, threadCpuMs() - g_startCpu);
+
+    // The first show of each other view, as the user's first click on its link.
+    for (ViewId view : {ViewId::Settings, ViewId::Info, ViewId::Results}) {
+        const auto v0 = Clock::now();
+        const double c0 = threadCpuMs();
+        ShowView(app, view);
+        pumpUntilPainted();
+        std::printf("first_show view %d wall_ms %.1f cpu_ms %.1f\n", static_cast<int>(view), msSince(v0),
+                    threadCpuMs() - c0);
+    }
+    SetStartupStepHook(nullptr);
     DestroyWindow(app.window);
     EndProgram(app);
     return 0;

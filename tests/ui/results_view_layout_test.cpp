@@ -56,5 +56,28 @@ TEST(ResultsViewLayout, CommandButtonsFitBetweenBackAndTheSortChoice) {
     }
 }
 
+// Without widths of the user's, the columns fill the list: size, dimensions
+// and match keep the default, name and path share the rest one to two.
+TEST(ResultsViewLayout, FittedColumnsFillTheListWidth) {
+    const struct {
+        const char* name;
+        int listWidth, dpi;
+        std::array<int, 5> widths;
+    } cases[] = {
+        {"the default window's list", 1033, 96, {244, 100, 100, 100, 489}},
+        {"a wide window", 1900, 96, {533, 100, 100, 100, 1067}},
+        {"150 %", 1550, 144, {366, 150, 150, 150, 734}},
+        {"too narrow to share: the default each", 450, 96, {100, 100, 100, 100, 100}},
+        {"before the first layout", 0, 96, {100, 100, 100, 100, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::array<int, 5> w = FittedResultColumnWidths(c.listWidth, c.dpi);
+        EXPECT_EQ(w, c.widths);
+        if (c.listWidth >= 6 * LayoutSize{0, 0, c.dpi}.S(100))
+            EXPECT_EQ(w[0] + w[1] + w[2] + w[3] + w[4], c.listWidth) << "no pixel left over, none too many";
+    }
+}
+
 }  // namespace
 }  // namespace imagotwin

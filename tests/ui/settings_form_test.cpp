@@ -160,7 +160,7 @@ TEST_F(SettingsListEntriesTest, EveryListInTheCurrentLanguage) {
                                                                       ui("32 x 32  (1024 bit)"),
                                                                       ui("64 x 64  (4096 bit)")}));
     const std::vector<UiString> methods = SettingsListEntries(kMethodListId);
-    ASSERT_EQ(methods.size(), MethodChoices.size());
+    ASSERT_EQ(methods.size(), MethodChoices().size());
     EXPECT_EQ(methods.front(), ui("dHash – Difference Hash (fast, recommended)"));
     EXPECT_EQ(methods.back(), ui("Sift3"));
     EXPECT_EQ(SettingsListEntries(kUpdateModeListId).at(2), ui("Automatically install program updates"));

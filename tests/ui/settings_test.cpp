@@ -262,6 +262,30 @@ TEST(WindowAndColumns, DefaultsAndClamps) {
     EXPECT_EQ(LoadColumnWidths(store), (std::array<int, 5>{20, 250, 4000, 20, 4000}));
 }
 
+// Whether the user ever stored a width decides between their widths and
+// widths fitted to the list.
+TEST(WindowAndColumns, StoredWidthsOnlyWhenTheFileHoldsOne) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> keys;
+        std::optional<std::array<int, 5>> expected;
+    } cases[] = {
+        {"none stored", {}, std::nullopt},
+        {"one stored, the others default", {{"col3", "140"}}, std::array<int, 5>{100, 100, 100, 140, 100}},
+        {"clamped like any width", {{"col0", "5"}, {"col4", "9000"}}, std::array<int, 5>{20, 100, 100, 100, 4000}},
+        {"not a number reads as 0", {{"col1", "wide"}}, std::array<int, 5>{100, 20, 100, 100, 100}},
+        {"the lowest integer", {{"col2", "-2147483648"}}, std::array<int, 5>{100, 100, 20, 100, 100}},
+        {"the highest integer", {{"col2", "2147483647"}}, std::array<int, 5>{100, 100, 4000, 100, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySettingsStore store;
+        store.set("app", "col0", "300");  // another section's key is not a width
+        for (const auto& [key, value] : c.keys) store.set("resultcols", key, value);
+        EXPECT_EQ(LoadStoredColumnWidths(store), c.expected);
+    }
+}
+
 TEST(LanguageSetting, OnlyALanguageIndexCounts) {
     const struct {
         const char* stored;
@@ -331,16 +355,42 @@ TEST(SearchRequestFromSettings, ModeVariantsAndCache) {
     }
 }
 
-TEST(MethodChoices, ListKeysAndLabelsInSettingsViewOrder) {
-    const char* keys[] = {"dhash", "ahash", "vhash", "ddhash", "mhash", "bhash", "phash",
-                          "mse",   "mae",   "ssim",  "mssim",  "levenshtein", "sift"};
-    for (size_t i = 0; i < MethodChoices.size(); ++i) {
-        EXPECT_STREQ(MethodChoices[i].key, keys[i]);
-        EXPECT_EQ(MethodChoices[i].labelId, static_cast<int>(i) + 2);
-        EXPECT_EQ(methodChoiceIndex(keys[i]), static_cast<int>(i));
+// The method list comes from the method table; what the user sees must stay
+// the documented list: these keys, in this order, with strings 2 to 14.
+TEST(MethodChoices, TheMethodTableInTheDocumentedOrderWithItsLabels) {
+    const int saved = currentUiLanguage();
+    setCurrentUiLanguage(kEnglish);
+    const struct {
+        const char* key;
+        const char* label;
+    } documented[] = {
+        {"dhash", "dHash – Difference Hash (fast, recommended)"},
+        {"ahash", "aHash – Average Hash"},
+        {"vhash", "vHash – Vertical Gradient"},
+        {"ddhash", "ddHash – Double Gradient (horizontal + vertical)"},
+        {"mhash", "mHash – Median Hash"},
+        {"bhash", "bHash – Blockhash"},
+        {"phash", "pHash – Perceptual Hash (DCT, 64 bit)"},
+        {"mse", "MSE (Mean Squared Error)"},
+        {"mae", "MAE (Mean Absolute Error)"},
+        {"ssim", "SSIM"},
+        {"mssim", "MSSIM"},
+        {"levenshtein", "Levenshtein (slow)"},
+        {"sift", "Sift3"},
+    };
+    ASSERT_EQ(MethodChoices().size(), std::size(documented));
+    for (size_t i = 0; i < std::size(documented); ++i) {
+        SCOPED_TRACE(documented[i].key);
+        EXPECT_EQ(MethodChoices()[i].key, documented[i].key);
+        EXPECT_EQ(MethodChoices()[i].labelId, static_cast<int>(i) + 2);
+        EXPECT_EQ(utf8FromUiString(methodChoiceLabel(MethodChoices()[i])), documented[i].label);
+        EXPECT_EQ(methodChoiceIndex(documented[i].key), static_cast<int>(i));
     }
     EXPECT_EQ(methodChoiceIndex("hash"), -1);
     EXPECT_EQ(methodChoiceIndex("exact"), -1);
+    // A method without a label string of its own is listed by its key.
+    EXPECT_EQ(utf8FromUiString(methodChoiceLabel({"newhash", -1})), "newhash");
+    setCurrentUiLanguage(saved);
 }
 
 }  // namespace

@@ -153,9 +153,19 @@ TEST_F(DropTest, OleModeRegistersEveryWindowAndTakesDataObjects) {
     EXPECT_TRUE(w.app.statusIsDropMode);
     ASSERT_FALSE(w.app.drop.registered.empty());
     EXPECT_EQ(w.app.drop.registered.front(), w.app.window);
-    for (HWND id : {w.control(103), w.control(312), w.control(305)})
-        EXPECT_NE(std::find(w.app.drop.registered.begin(), w.app.drop.registered.end(), id),
-                  w.app.drop.registered.end());
+    // Every control of every view takes drops, also those of views made
+    // after the window (on their first show or when the window was idle).
+    for (const ViewTable& view : AllViewTables()) {
+        EnsureView(w.app, view.view);
+        for (const ControlSpec& c : view.controls)
+            EXPECT_NE(std::find(w.app.drop.registered.begin(), w.app.drop.registered.end(), w.control(c.id)),
+                      w.app.drop.registered.end())
+                << "control " << c.id;
+    }
+    HWND ignoreHeader = ListView_GetHeader(w.control(312));
+    EXPECT_NE(std::find(w.app.drop.registered.begin(), w.app.drop.registered.end(), ignoreHeader),
+              w.app.drop.registered.end())
+        << "a list's header too";
 
     const std::wstring a = scratch_.makeFolder(L"Per OLE");
     PathsDataObject data({a});
@@ -195,6 +205,12 @@ TEST_F(DropTest, CompatibilityModeForwardsAChildsDropToTheWindow) {
     EXPECT_TRUE(w.app.drop.modeMessageId == 86 || w.app.drop.modeMessageId == 87) << w.app.drop.modeMessageId;
     EXPECT_EQ(w.text(115), UiText(w.app.drop.modeMessageId));
     EXPECT_TRUE(GetWindowLongW(w.control(103), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    w.command(112);  // the settings view, made now or when the window was idle
+    EXPECT_TRUE(GetWindowLongW(w.control(312), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    const std::wstring ignored = scratch_.makeFolder(L"Ignoriert");
+    SetCursorPos(middleOf(w.control(312)).x, middleOf(w.control(312)).y);
+    SendMessageW(w.control(312), WM_DROPFILES, reinterpret_cast<WPARAM>(makeHdrop({ignored})), 0);
+    EXPECT_EQ(w.app.settings.ignore, std::vector<std::wstring>{ignored});
 
     const std::wstring a = scratch_.makeFolder(L"Alt");
     SetCursorPos(middleOf(w.control(103)).x, middleOf(w.control(103)).y);

@@ -17,6 +17,8 @@ using test::ViewsWindow;
 
 TEST(InfoView, VersionFromTheResourceAndNoticeWithTheYear) {
     ViewsWindow w;
+    w.command(112);
+    w.command(330);  // settings, then "Information"
     EXPECT_EQ(ProgramVersionText(), L"3.14.15.926");
     EXPECT_EQ(w.text(404), L"Version: 3.14.15.926");
     SYSTEMTIME now;

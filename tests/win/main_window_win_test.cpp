@@ -154,7 +154,9 @@ TEST_F(MainWindowTest, CommandLineAddsFoldersAfterTheSavedOnesAndReadsTheDropSwi
     EXPECT_EQ(column(list, 1), (std::vector<std::wstring>{saved, a, b, temp_.path().wstring()}));
     EXPECT_EQ(column(list, 0), (std::vector<std::wstring>{L"saved", L"A", L"B ü 写真", temp_.path().filename().wstring()}));
     EXPECT_EQ(app_->settings.folders, column(list, 1));
-    // Each row shows the shell's small icon for its folder.
+    // Each row shows the shell's small icon for its folder, once the window
+    // has attached the shell's icon list after its first paint.
+    ASSERT_TRUE(PumpUntil(app_.get(), [&] { return app_->idleStartDone; }));
     for (int row = 0; row < ListView_GetItemCount(list); ++row) {
         LVITEMW item{};
         item.mask = LVIF_IMAGE;
@@ -252,16 +254,60 @@ TEST_F(MainWindowTest, StartViewShowsTheSavedOptionsAndTheSliderFollowsTheChoice
     EXPECT_EQ(WindowText(control(kThresholdLabelId)), L"83%");
 }
 
-TEST_F(MainWindowTest, TabWalksTheStartViewsControls) {
+TEST_F(MainWindowTest, TabWalksTheStartViewsControlsAndLinks) {
     start();
+    ASSERT_TRUE(PumpUntil(app_.get(), [&] { return app_->idleStartDone; }));  // every view made, all but one hidden
     SetForegroundWindow(app_->window);
     SetFocus(control(kFolderListId));
     // The checked radio button stands for its group; hidden views are skipped.
-    const int order[] = {kSimilarRadioId, kThresholdTrackId, kSubfoldersCheckId, kSearchButtonId, kFolderListId};
+    const int order[] = {kRemoveFolderId, kSimilarRadioId, kThresholdTrackId, kSubfoldersCheckId, kSettingsLinkId,
+                         kSearchButtonId, kAddFolderId, kFolderListId};
     for (int id : order) {
         press(VK_TAB);
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), id);
     }
+}
+
+// A white-filled bitmap the control paints itself into (WM_PRINTCLIENT).
+std::vector<uint32_t> printed(HWND control) {
+    RECT r;
+    GetClientRect(control, &r);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    std::vector<uint32_t> pixels(bits, bits + r.right * r.bottom);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+TEST_F(MainWindowTest, LinksRunTheirCommandOnEnterAndSpaceAndShowTheFocus) {
+    start();
+    SetForegroundWindow(app_->window);
+    SendMessageW(app_->window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);  // keyboard in use
+    HWND add = control(kAddFolderId);
+    const std::vector<uint32_t> unfocused = printed(add);
+    SetFocus(add);
+    ASSERT_EQ(GetFocus(), add);
+    EXPECT_NE(printed(add), unfocused) << "no focus rectangle";
+
+    const std::wstring a = folder(L"A"), b = folder(L"B");
+    dialogs_.folders = {a, b};
+    press(VK_SPACE);
+    press(VK_RETURN);
+    EXPECT_EQ(column(control(kFolderListId), 1), (std::vector<std::wstring>{a, b}));
+    EXPECT_EQ(GetFocus(), add) << "the link keeps the focus";
+
+    SetFocus(control(kSettingsLinkId));
+    press(VK_RETURN);
+    EXPECT_EQ(app_->view, ViewId::Settings);
+    EXPECT_NE(GetFocus(), control(kSettingsLinkId)) << "the focus left the hidden link";
 }
 
 TEST_F(MainWindowTest, SearchWithoutFoldersAsksForOneAndStartsNothing) {
@@ -375,7 +421,9 @@ TEST_F(MainWindowTest, EveryControlFollowsItsTableAtEachWindowSize) {
         RECT client;
         GetClientRect(app_->window, &client);
         const LayoutSize layout{client.right, client.bottom, static_cast<int>(app_->dpi)};
-        for (const ViewTable& view : AllViewTables())
+        for (const ViewTable& view : AllViewTables()) {
+            // A view first shown now is made at the window's present size.
+            ShowView(*app_, view.view);
             for (const ControlSpec& c : view.controls) {
                 if (c.id == kLogoBoxId && !app_->logo) continue;
                 RECT r;
@@ -387,6 +435,7 @@ TEST_F(MainWindowTest, EveryControlFollowsItsTableAtEachWindowSize) {
                 EXPECT_EQ((ControlBox{r.left, r.top, r.right - r.left, height}), expected)
                     << "control " << c.id << " at " << size.cx << " x " << size.cy;
             }
+        }
     }
     // The window does not shrink below 1010 x 700 (at 96 DPI).
     SetWindowPos(app_->window, nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOMOVE);
@@ -431,11 +480,14 @@ TEST_F(MainWindowTest, LanguageChangeRelabelsEveryControlAtOnce) {
         setCurrentUiLanguage(language);
         SendMessageW(app_->window, kLanguageChangedMessage, 0, 0);
         EXPECT_EQ(WindowText(app_->window), UiTextIn(language, 0));
-        for (const ViewTable& view : AllViewTables())
+        for (const ViewTable& view : AllViewTables()) {
+            // Views not made before the change are made in the new language.
+            EnsureView(*app_, view.view);
             for (const ControlSpec& c : view.controls) {
                 if (c.textId < 0) continue;
                 EXPECT_EQ(WindowText(control(c.id)), UiTextIn(language, c.textId)) << "control " << c.id;
             }
+        }
         EXPECT_EQ(WindowText(control(kSearchButtonId)), UiTextIn(language, 37));
         EXPECT_EQ(header(control(kFolderListId), 0), UiTextIn(language, 39));
         EXPECT_EQ(header(control(kFolderListId), 1), UiTextIn(language, 40));

@@ -90,10 +90,21 @@ protected:
         std::error_code ec;
         fs::remove(SettingsFilePath(), ec);
         SaveSettings(SettingsFilePath(), settings, nullptr);
+        startProgram();
+    }
+
+    void startProgram() {
         app_ = std::make_unique<App>();
         ASSERT_TRUE(StartProgram(*app_, GetModuleHandleW(nullptr), {}, SW_SHOWNORMAL));
         SetWindowPos(app_->window, nullptr, 0, 0, 1100, 780, SWP_NOZORDER | SWP_NOMOVE);
         PumpUntil([] { return true; });
+    }
+    // Closes the window as the user does (the settings are saved) and ends the program.
+    void closeProgram() {
+        SendMessageW(app_->window, WM_CLOSE, 0, 0);
+        PumpUntil([] { return true; });
+        EndProgram(*app_);
+        app_.reset();
     }
 
     void TearDown() override {
@@ -476,14 +487,77 @@ TEST_F(ResultsViewTest, ThumbnailsArriveForVisibleRowsAndNeverFromAnEarlierSearc
     EXPECT_EQ(item.iImage, ResultThumbnailSlot(*app_, 0));
 }
 
-TEST_F(ResultsViewTest, ColumnWidthsComeFromTheSettingsAndAreSavedOnClose) {
+std::array<int, kResultColumnCount> columnWidths(HWND lv) {
+    std::array<int, kResultColumnCount> widths{};
+    for (int col = 0; col < kResultColumnCount; ++col) widths[static_cast<size_t>(col)] = ListView_GetColumnWidth(lv, col);
+    return widths;
+}
+
+// The width the columns may fill without a horizontal scroll bar: the list's
+// inner width less a vertical scroll bar, shown or not.
+int innerWidth(HWND lv) {
+    RECT client;
+    GetClientRect(lv, &client);
+    const bool scrollBar = GetWindowLongW(lv, GWL_STYLE) & WS_VSCROLL;
+    return client.right - (scrollBar ? 0 : GetSystemMetrics(SM_CXVSCROLL));
+}
+
+TEST_F(ResultsViewTest, WithoutStoredWidthsNameAndPathShareTheListsWidth) {
+    const fs::path a = file(L"a.bmp"), b = file(L"b.bmp");
+    showResult({a, b}, {{{0, 100.0f}, {1, 95.0f}}});
     HWND lv = list();
-    for (int col = 0; col < 5; ++col) EXPECT_EQ(ListView_GetColumnWidth(lv, col), 100) << "default width";
-    ListView_SetColumnWidth(lv, 0, 222);
-    ListView_SetColumnWidth(lv, 4, 480);
-    SendMessageW(app_->window, WM_CLOSE, 0, 0);
-    const std::array<int, kResultColumnCount> saved = LoadColumnWidths();
-    EXPECT_EQ(saved, (std::array<int, kResultColumnCount>{222, 100, 100, 100, 480}));
+    for (SIZE size : {SIZE{1100, 780}, SIZE{1600, 900}, SIZE{1100, 780}}) {
+        SetWindowPos(app_->window, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE);
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        const std::array<int, kResultColumnCount> w = columnWidths(lv);
+        EXPECT_EQ(w[1], Scale(*app_, 100));
+        EXPECT_EQ(w[2], Scale(*app_, 100));
+        EXPECT_EQ(w[3], Scale(*app_, 100));
+        EXPECT_EQ(w[0] + w[1] + w[2] + w[3] + w[4], innerWidth(lv)) << "the list is filled, not overfilled";
+        EXPECT_GE(w[4], 2 * w[0]) << "the path takes twice the name's share";
+        EXPECT_LE(w[4], 2 * w[0] + 2);
+    }
+    // Fitted widths are not the user's: closing stores none, so the next
+    // start fits the columns again.
+    closeProgram();
+    EXPECT_EQ(LoadStoredColumnWidths(), std::nullopt);
+}
+
+TEST_F(ResultsViewTest, AColumnTheUserDragsKeepsItsWidthAndIsStored) {
+    ShowView(*app_, ViewId::Results);
+    HWND lv = list();
+    HWND header = ListView_GetHeader(lv);
+    RECT name;
+    ASSERT_TRUE(Header_GetItemRect(header, 0, &name));
+    const int fitted = ListView_GetColumnWidth(lv, 0);
+    // The user drags the border between "Name" and "Size" 40 pixels left.
+    const int y = (name.top + name.bottom) / 2;
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(name.right - 1, y));
+    SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(name.right - 41, y));
+    SendMessageW(header, WM_LBUTTONUP, 0, MAKELPARAM(name.right - 41, y));
+    PumpUntil([] { return true; });
+    ASSERT_EQ(ListView_GetColumnWidth(lv, 0), fitted - 40);
+    const std::array<int, kResultColumnCount> dragged = columnWidths(lv);
+
+    SetWindowPos(app_->window, nullptr, 0, 0, 1600, 900, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(columnWidths(lv), dragged) << "the user's widths stay at any window size";
+    closeProgram();
+    EXPECT_EQ(LoadStoredColumnWidths(), dragged);
+}
+
+TEST_F(ResultsViewTest, StoredWidthsAreUsedAsTheyAreAndSavedOnClose) {
+    closeProgram();
+    const std::array<int, kResultColumnCount> stored{222, 100, 90, 100, 480};
+    SaveColumnWidths(stored);
+    startProgram();
+    ShowView(*app_, ViewId::Results);
+    HWND lv = list();
+    EXPECT_EQ(columnWidths(lv), stored);
+    SetWindowPos(app_->window, nullptr, 0, 0, 1600, 900, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(columnWidths(lv), stored) << "not fitted to the window";
+    ListView_SetColumnWidth(lv, 4, 530);
+    closeProgram();
+    EXPECT_EQ(LoadStoredColumnWidths(), (std::array<int, kResultColumnCount>{222, 100, 90, 100, 530}));
 }
 
 }  // namespace

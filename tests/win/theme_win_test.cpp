@@ -125,6 +125,7 @@ TEST_F(ThemeTest, WindowsSettingFollowsTheAppThemeLive) {
     setAppsUseLightTheme(0);
     immersiveColorSetChanged(w);
     EXPECT_TRUE(w.app.theme.dark);
+    EnsureView(w.app, ViewId::Settings);  // made now, or when the window was idle: dark either way
     EXPECT_EQ(ListView_GetBkColor(w.control(312)), RGB(52, 64, 82));
 
     // Other setting changes are not a theme change.
