@@ -86,6 +86,36 @@ double blockSsim(const SsimBlock& k, double cross, const BlockArea& area) {
            ((k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1));
 }
 
+// blockSsim grows with the cross sum when its factors are positive, as they
+// are for block records that match their pixels. Only then does a bound on
+// the cross sum bound the block's SSIM.
+bool growsWithCross(const SsimBlock& k) {
+    return 2 * k.muA * k.muB + kC1 > 0 && (k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1) > 0;
+}
+
+// Rows of a large block summed between two looks at its bound.
+constexpr size_t kBandRows = 32;
+
+// The largest cross sum the block can still reach after its first rows gave
+// `done`: by Cauchy-Schwarz the rows left add at most
+// (sqrt(Na * Nb) + Ra * Rb) / m, m their pixels, Ra and Rb their sums, Na =
+// m * (their sum of squares) - Ra^2 and Nb likewise. What the rows left hold
+// is the block record less what the rows so far hold. Every term under the
+// square root is an exact integer (below 2^48 for grey bytes in a block of at
+// most 2^16 pixels); the margin covers the rounding of the rest. Nothing (a
+// negative value) when the records cannot be those of the block's pixels.
+double crossCeiling(const pixelSums::WindowStats& done, uint64_t left, uint64_t sumA, uint64_t sumSqA,
+                    uint64_t sumB, uint64_t sumSqB) {
+    if (sumA < done.sumA || sumB < done.sumB || sumSqA < done.sumSqA || sumSqB < done.sumSqB) return -1;
+    const uint64_t ra = sumA - done.sumA, rb = sumB - done.sumB;
+    const uint64_t qa = sumSqA - done.sumSqA, qb = sumSqB - done.sumSqB;
+    if (ra > 255 * left || rb > 255 * left || qa > 255 * ra || qb > 255 * rb) return -1;
+    if (left * qa < ra * ra || left * qb < rb * rb) return -1;
+    const double spread = std::sqrt(double(left * qa - ra * ra) * double(left * qb - rb * rb));
+    const double ceiling = double(done.cross) + (spread + double(ra * rb)) / double(left);
+    return ceiling + ceiling * 1e-12 + 1;
+}
+
 }  // namespace
 
 double SsimBase::score(FeatureView a, FeatureView b, double q) const {
@@ -98,6 +128,7 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     if (count < 1 || count > 16 || a.size() != expected || b.size() != expected) return kNotComparable;
 
     SsimBlock blocks[16];
+    uint64_t sumSqA[16], sumSqB[16];
     const BlockArea area(w);
     const double wpx = area.pixels;
     double upper = 0;
@@ -105,14 +136,14 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
         const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
         const uint8_t* rb = b.data() + pixels + 16 * size_t(i);
         SsimBlock& k = blocks[i];
+        sumSqA[i] = loadU64(ra + 8);
+        sumSqB[i] = loadU64(rb + 8);
         k.sumA = double(loadU64(ra));
         k.sumB = double(loadU64(rb));
-        const double sumSqA = double(loadU64(ra + 8));
-        const double sumSqB = double(loadU64(rb + 8));
         k.muA = area.per(k.sumA);
         k.muB = area.per(k.sumB);
-        k.varA = (sumSqA - area.per(k.sumA * k.sumA)) / (wpx - 1);
-        k.varB = (sumSqB - area.per(k.sumB * k.sumB)) / (wpx - 1);
+        k.varA = (double(sumSqA[i]) - area.per(k.sumA * k.sumA)) / (wpx - 1);
+        k.varB = (double(sumSqB[i]) - area.per(k.sumB * k.sumB)) / (wpx - 1);
         k.bound = ((2 * k.muA * k.muB + kC1) / (k.muA * k.muA + k.muB * k.muB + kC1)) *
                   ((2 * std::sqrt(std::max(k.varA, 0.0) * std::max(k.varB, 0.0)) + kC2) /
                    (k.varA + k.varB + kC2));
@@ -123,17 +154,47 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     if (goal > upper) return kNotComparable;
 
     double total = 0;
+    // A large block with a goal is summed band by band, and left as soon as
+    // even the largest cross sum its remaining rows allow cannot reach the
+    // goal. That gives up exactly where the whole block's sum would: the
+    // score grows with the cross sum, and so do its roundings.
+    const bool banded = q > 0 && size_t(w) > kBandRows && w <= 256;
     uint64_t rowCross[4];  // the cross sums of the current block row
     for (int32_t i = 0; i < count; ++i) {
         const SsimBlock& k = blocks[i];
-        // A block row in one pass: summing blocks that a give-up leaves
-        // unused costs less than a pass per block.
-        if (i % nb == 0) {
-            const size_t origin = size_t(i / nb) * w * size_t(s);
-            pixelSums::crossPerStrip({a.data() + origin, b.data() + origin, size_t(s), size_t(w), size_t(s)},
-                                     size_t(w), rowCross);
+        const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
+        uint64_t cross;
+        if (banded) {
+            const uint64_t sumA = loadU64(a.data() + pixels + 16 * size_t(i));
+            const uint64_t sumB = loadU64(b.data() + pixels + 16 * size_t(i));
+            const bool bounded = growsWithCross(k);
+            const double rest = upper - k.bound;
+            pixelSums::WindowStats done;
+            size_t y = 0;
+            for (; y + kBandRows < size_t(w); y += kBandRows) {
+                const size_t at = origin + y * size_t(s);
+                const pixelSums::WindowStats band =
+                    pixelSums::stats({a.data() + at, b.data() + at, size_t(w), kBandRows, size_t(s)});
+                done.cross += band.cross;
+                done.sumA += band.sumA;
+                done.sumB += band.sumB;
+                done.sumSqA += band.sumSqA;
+                done.sumSqB += band.sumSqB;
+                if (!bounded) continue;
+                const uint64_t left = uint64_t(size_t(w) - y - kBandRows) * uint64_t(w);
+                const double ceiling = crossCeiling(done, left, sumA, sumSqA[i], sumB, sumSqB[i]);
+                if (ceiling >= 0 && goal > total + blockSsim(k, ceiling, area) + rest) return kNotComparable;
+            }
+            const size_t at = origin + y * size_t(s);
+            cross = done.cross + pixelSums::cross({a.data() + at, b.data() + at, size_t(w), size_t(w) - y, size_t(s)});
+        } else {
+            // A block row in one pass: summing blocks that a give-up leaves
+            // unused costs less than a pass per block.
+            if (i % nb == 0)
+                pixelSums::crossPerStrip({a.data() + origin, b.data() + origin, size_t(s), size_t(w), size_t(s)},
+                                         size_t(w), rowCross);
+            cross = rowCross[i % nb];
         }
-        const uint64_t cross = rowCross[i % nb];
         total += blockSsim(k, double(cross), area);
         upper -= k.bound;
         if (goal > total + upper) return kNotComparable;
