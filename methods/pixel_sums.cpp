@@ -5,6 +5,8 @@
 // remain for other targets and for the ragged end of a row.
 #include "methods/pixel_sums.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define IMAGOTWIN_PIXEL_SUMS_X86 1
 #include <immintrin.h>
@@ -262,38 +264,61 @@ IMAGOTWIN_VNNI uint64_t crossVnni(const Window& w) {
     return uint64_t(dot + 128 * int64_t(wideLanesSum(_mm256_add_epi64(s0, s1)))) + tail.cross;
 }
 
-// The strips of a block row, each one vector step wide; two accumulators per
-// strip (even and odd rows) keep enough dot products in flight.
-template <size_t Strips>
-IMAGOTWIN_VNNI void crossStripsVnni(const Window& w, uint64_t* out) {
+// MSSIM's block row: four strips of one vector step. Two accumulators per
+// strip (even and odd rows) keep enough dot products in flight; every one
+// is a named variable, as arrays of vectors would live on the stack.
+IMAGOTWIN_VNNI void crossFourStripsVnni(const Window& w, uint64_t* out) {
     const __m256i zero = _mm256_setzero_si256();
-    __m256i even[Strips], odd[Strips], sum[Strips];
-    int64_t dot[Strips] = {};
-    for (size_t k = 0; k < Strips; ++k) even[k] = odd[k] = sum[k] = zero;
-    size_t pending = 0;
-    for (size_t y = 0; y < w.height; y += 2) {
-        const uint8_t* ra = w.a + y * w.stride;
-        const uint8_t* rb = w.b + y * w.stride;
-        const bool pair = y + 1 < w.height;
-        for (size_t k = 0; k < Strips; ++k) {
-            const __m256i a0 = load256(ra + 32 * k);
-            even[k] = dotStep(even[k], a0, load256(rb + 32 * k));
-            sum[k] = sumStep(sum[k], a0);
-            if (pair) {
-                const __m256i a1 = load256(ra + w.stride + 32 * k);
-                odd[k] = dotStep(odd[k], a1, load256(rb + w.stride + 32 * k));
-                sum[k] = sumStep(sum[k], a1);
-            }
+    __m256i e0 = zero, e1 = zero, e2 = zero, e3 = zero, o0 = zero, o1 = zero, o2 = zero, o3 = zero;
+    __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    int64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+    for (size_t y = 0; y < w.height;) {
+        // A lane takes one step per row pair: 4096 pairs stay below 2^31.
+        const size_t end = std::min(w.height, y + 8192);
+        for (; y + 2 <= end; y += 2) {
+            const uint8_t* ra = w.a + y * w.stride;
+            const uint8_t* rb = w.b + y * w.stride;
+            const __m256i a0 = load256(ra), a1 = load256(ra + 32), a2 = load256(ra + 64), a3 = load256(ra + 96);
+            e0 = dotStep(e0, a0, load256(rb));
+            e1 = dotStep(e1, a1, load256(rb + 32));
+            e2 = dotStep(e2, a2, load256(rb + 64));
+            e3 = dotStep(e3, a3, load256(rb + 96));
+            ra += w.stride;
+            rb += w.stride;
+            const __m256i c0 = load256(ra), c1 = load256(ra + 32), c2 = load256(ra + 64), c3 = load256(ra + 96);
+            o0 = dotStep(o0, c0, load256(rb));
+            o1 = dotStep(o1, c1, load256(rb + 32));
+            o2 = dotStep(o2, c2, load256(rb + 64));
+            o3 = dotStep(o3, c3, load256(rb + 96));
+            s0 = sumStep(sumStep(s0, a0), c0);
+            s1 = sumStep(sumStep(s1, a1), c1);
+            s2 = sumStep(sumStep(s2, a2), c2);
+            s3 = sumStep(sumStep(s3, a3), c3);
         }
-        if ((pending += 64) >= kFlushBytes || y + 2 >= w.height) {
-            for (size_t k = 0; k < Strips; ++k) {
-                dot[k] += signedLanesSum(_mm256_add_epi32(even[k], odd[k]));
-                even[k] = odd[k] = zero;
-            }
-            pending = 0;
+        if (y < end) {  // the last of an odd number of rows
+            const uint8_t* ra = w.a + y * w.stride;
+            const uint8_t* rb = w.b + y * w.stride;
+            const __m256i a0 = load256(ra), a1 = load256(ra + 32), a2 = load256(ra + 64), a3 = load256(ra + 96);
+            e0 = dotStep(e0, a0, load256(rb));
+            e1 = dotStep(e1, a1, load256(rb + 32));
+            e2 = dotStep(e2, a2, load256(rb + 64));
+            e3 = dotStep(e3, a3, load256(rb + 96));
+            s0 = sumStep(s0, a0);
+            s1 = sumStep(s1, a1);
+            s2 = sumStep(s2, a2);
+            s3 = sumStep(s3, a3);
+            ++y;
         }
+        d0 += signedLanesSum(_mm256_add_epi32(e0, o0));
+        d1 += signedLanesSum(_mm256_add_epi32(e1, o1));
+        d2 += signedLanesSum(_mm256_add_epi32(e2, o2));
+        d3 += signedLanesSum(_mm256_add_epi32(e3, o3));
+        e0 = e1 = e2 = e3 = o0 = o1 = o2 = o3 = zero;
     }
-    for (size_t k = 0; k < Strips; ++k) out[k] = uint64_t(dot[k] + 128 * int64_t(wideLanesSum(sum[k])));
+    out[0] = uint64_t(d0 + 128 * int64_t(wideLanesSum(s0)));
+    out[1] = uint64_t(d1 + 128 * int64_t(wideLanesSum(s1)));
+    out[2] = uint64_t(d2 + 128 * int64_t(wideLanesSum(s2)));
+    out[3] = uint64_t(d3 + 128 * int64_t(wideLanesSum(s3)));
 }
 
 // Cross sum, sums and sums of squares in one pass: a * a and b * b take the
@@ -444,7 +469,7 @@ void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa) {
     const bool fits = strips <= kMaxStrips && stripWidth <= kFlushBytes;
     if (isa == Isa::avx512vnni) {
         // MSSIM's block row; any other split is a pass per strip below.
-        if (stripWidth == 32 && strips == 4) return crossStripsVnni<4>(w, out);
+        if (stripWidth == 32 && strips == 4) return crossFourStripsVnni(w, out);
     } else {
         if (fits && isa == Isa::avx2 && stripWidth % 32 == 0) return crossStripsAvx2(w, stripWidth, strips, out);
         if (fits && isa != Isa::plain && stripWidth % 16 == 0) return crossStripsSse2(w, stripWidth, strips, out);

@@ -8,13 +8,12 @@
 #include <cstring>
 
 #include "methods/pixel_sums.h"
+#include "methods/ssim_terms.h"
 
 namespace imagotwin::methods {
 
 namespace {
 
-constexpr double kC1 = 6.5025;   // (0.01 * 255)^2
-constexpr double kC2 = 58.5225;  // (0.03 * 255)^2
 constexpr double kNotComparable = -2.0;
 
 // A clamp that also sends NaN (from damaged block records) to 0.
@@ -64,34 +63,10 @@ FeatureBytes SsimBase::extract(const GreyImage& image) const {
 
 namespace {
 
-// Division by the pixel count of a block. Both methods have a power of two
-// there, whose inverse is exact; multiplying by an exact inverse rounds the
-// same real number as dividing, so it gives the same double, only faster.
-struct BlockArea {
-    explicit BlockArea(int32_t w)
-        : pixels(double(w) * double(w)), inverse(1.0 / pixels), exact(w > 0 && std::has_single_bit(uint32_t(w))) {}
-    double per(double x) const { return exact ? x * inverse : x / pixels; }
-    double pixels, inverse;
-    bool exact;
-};
-
-struct SsimBlock {
-    double sumA, sumB, muA, muB, varA, varB, bound;
-};
-
-// The SSIM of one block for its cross sum.
-double blockSsim(const SsimBlock& k, double cross, const BlockArea& area) {
-    const double cov = (cross - area.per(k.sumA * k.sumB)) / (area.pixels - 1);
-    return (2 * k.muA * k.muB + kC1) * (2 * cov + kC2) /
-           ((k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1));
-}
-
-// blockSsim grows with the cross sum when its factors are positive, as they
-// are for block records that match their pixels. Only then does a bound on
-// the cross sum bound the block's SSIM.
-bool growsWithCross(const SsimBlock& k) {
-    return 2 * k.muA * k.muB + kC1 > 0 && (k.varA + k.varB + kC2) * (k.muA * k.muA + k.muB * k.muB + kC1) > 0;
-}
+// A block's SSIM grows with its cross sum when lum and den are positive, as
+// they are for block records that match their pixels. Only then does a bound
+// on the cross sum bound the block's SSIM.
+bool growsWithCross(const ssimTerms::Terms& t, size_t i) { return t.lum[i] > 0 && t.den[i] > 0; }
 
 // Rows of a large block summed between two looks at its bound.
 constexpr size_t kBandRows = 32;
@@ -127,28 +102,21 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     const size_t expected = pixels + 16 * size_t(count);
     if (count < 1 || count > 16 || a.size() != expected || b.size() != expected) return kNotComparable;
 
-    SsimBlock blocks[16];
-    uint64_t sumSqA[16], sumSqB[16];
-    const BlockArea area(w);
-    const double wpx = area.pixels;
-    double upper = 0;
+    // The terms of every block from the records, several blocks at a time.
+    const ssimTerms::Area area(w);
+    ssimTerms::Records records;
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
         const uint8_t* rb = b.data() + pixels + 16 * size_t(i);
-        SsimBlock& k = blocks[i];
-        sumSqA[i] = loadU64(ra + 8);
-        sumSqB[i] = loadU64(rb + 8);
-        k.sumA = double(loadU64(ra));
-        k.sumB = double(loadU64(rb));
-        k.muA = area.per(k.sumA);
-        k.muB = area.per(k.sumB);
-        k.varA = (double(sumSqA[i]) - area.per(k.sumA * k.sumA)) / (wpx - 1);
-        k.varB = (double(sumSqB[i]) - area.per(k.sumB * k.sumB)) / (wpx - 1);
-        k.bound = ((2 * k.muA * k.muB + kC1) / (k.muA * k.muA + k.muB * k.muB + kC1)) *
-                  ((2 * std::sqrt(std::max(k.varA, 0.0) * std::max(k.varB, 0.0)) + kC2) /
-                   (k.varA + k.varB + kC2));
-        upper += k.bound;
+        records.sumA[i] = double(loadU64(ra));
+        records.sumB[i] = double(loadU64(rb));
+        records.sumSqA[i] = double(loadU64(ra + 8));
+        records.sumSqB[i] = double(loadU64(rb + 8));
     }
+    ssimTerms::Terms terms;
+    ssimTerms::fromRecords(records, size_t(count), area, terms);
+    double upper = 0;
+    for (int32_t i = 0; i < count; ++i) upper += terms.bound[i];
 
     const double goal = count * q - 0.000000001;
     if (goal > upper) return kNotComparable;
@@ -159,16 +127,15 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     // goal. That gives up exactly where the whole block's sum would: the
     // score grows with the cross sum, and so do its roundings.
     const bool banded = q > 0 && size_t(w) > kBandRows && w <= 256;
-    uint64_t rowCross[4];  // the cross sums of the current block row
+    double rowScores[4];  // the SSIM of each block of the current block row
     for (int32_t i = 0; i < count; ++i) {
-        const SsimBlock& k = blocks[i];
         const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
-        uint64_t cross;
+        double score;
         if (banded) {
-            const uint64_t sumA = loadU64(a.data() + pixels + 16 * size_t(i));
-            const uint64_t sumB = loadU64(b.data() + pixels + 16 * size_t(i));
-            const bool bounded = growsWithCross(k);
-            const double rest = upper - k.bound;
+            const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
+            const uint8_t* rb = b.data() + pixels + 16 * size_t(i);
+            const bool bounded = growsWithCross(terms, size_t(i));
+            const double rest = upper - terms.bound[i];
             pixelSums::WindowStats done;
             size_t y = 0;
             for (; y + kBandRows < size_t(w); y += kBandRows) {
@@ -182,21 +149,30 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
                 done.sumSqB += band.sumSqB;
                 if (!bounded) continue;
                 const uint64_t left = uint64_t(size_t(w) - y - kBandRows) * uint64_t(w);
-                const double ceiling = crossCeiling(done, left, sumA, sumSqA[i], sumB, sumSqB[i]);
-                if (ceiling >= 0 && goal > total + blockSsim(k, ceiling, area) + rest) return kNotComparable;
+                const double ceiling =
+                    crossCeiling(done, left, loadU64(ra), loadU64(ra + 8), loadU64(rb), loadU64(rb + 8));
+                if (ceiling >= 0 && goal > total + ssimTerms::score(terms, size_t(i), ceiling, area) + rest)
+                    return kNotComparable;
             }
             const size_t at = origin + y * size_t(s);
-            cross = done.cross + pixelSums::cross({a.data() + at, b.data() + at, size_t(w), size_t(w) - y, size_t(s)});
+            const uint64_t cross =
+                done.cross + pixelSums::cross({a.data() + at, b.data() + at, size_t(w), size_t(w) - y, size_t(s)});
+            score = ssimTerms::score(terms, size_t(i), double(cross), area);
         } else {
             // A block row in one pass: summing blocks that a give-up leaves
             // unused costs less than a pass per block.
-            if (i % nb == 0)
+            if (i % nb == 0) {
+                uint64_t rowCross[4];
                 pixelSums::crossPerStrip({a.data() + origin, b.data() + origin, size_t(s), size_t(w), size_t(s)},
                                          size_t(w), rowCross);
-            cross = rowCross[i % nb];
+                double crossValues[4];
+                for (int32_t k = 0; k < nb; ++k) crossValues[k] = double(rowCross[k]);
+                ssimTerms::scores(terms, size_t(i), crossValues, size_t(nb), area, rowScores);
+            }
+            score = rowScores[i % nb];
         }
-        total += blockSsim(k, double(cross), area);
-        upper -= k.bound;
+        total += score;
+        upper -= terms.bound[i];
         if (goal > total + upper) return kNotComparable;
     }
     return total / count;
