@@ -105,14 +105,7 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     // The terms of every block from the records, several blocks at a time.
     const ssimTerms::Area area(w);
     ssimTerms::Records records;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* ra = a.data() + pixels + 16 * size_t(i);
-        const uint8_t* rb = b.data() + pixels + 16 * size_t(i);
-        records.sumA[i] = double(loadU64(ra));
-        records.sumB[i] = double(loadU64(rb));
-        records.sumSqA[i] = double(loadU64(ra + 8));
-        records.sumSqB[i] = double(loadU64(rb + 8));
-    }
+    ssimTerms::loadRecords(a.data() + pixels, b.data() + pixels, size_t(count), records);
     ssimTerms::Terms terms;
     ssimTerms::fromRecords(records, size_t(count), area, terms);
     double upper = 0;

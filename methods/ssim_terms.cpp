@@ -74,6 +74,65 @@ Lanes bestLanes() {
 
 bool available(Lanes lanes) { return int(lanes) <= int(bestLanes()); }
 
+namespace {
+
+uint64_t littleEndian64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+#ifdef IMAGOTWIN_SSIM_TERMS_X86
+// Two unsigned 64-bit integers to the nearest doubles, without the branch
+// of the scalar conversion: the high and low 32 bits go into the mantissas
+// of 2^84 and 2^52, whose removal is exact, and the one rounding is that of
+// the final sum.
+inline __m128d toDoubles(__m128i v) {
+    const __m128i low = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi64x(0xffffffff)),
+                                     _mm_set1_epi64x(0x4330000000000000));  // 2^52 + low
+    const __m128i high = _mm_or_si128(_mm_srli_epi64(v, 32), _mm_set1_epi64x(0x4530000000000000));  // 2^84 + high * 2^32
+    const __m128d offset = _mm_castsi128_pd(_mm_set1_epi64x(0x4530000000100000));  // 2^84 + 2^52
+    return _mm_add_pd(_mm_sub_pd(_mm_castsi128_pd(high), offset), _mm_castsi128_pd(low));
+}
+
+// The records of one image: (sum, sumSq) pairs into two arrays.
+void loadOneSide(const uint8_t* records, size_t count, double* sums, double* sumSqs) {
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d first = toDoubles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(records + 16 * i)));
+        const __m128d second = toDoubles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(records + 16 * i + 16)));
+        _mm_storeu_pd(sums + i, _mm_unpacklo_pd(first, second));
+        _mm_storeu_pd(sumSqs + i, _mm_unpackhi_pd(first, second));
+    }
+    for (; i < count; ++i) {
+        sums[i] = double(littleEndian64(records + 16 * i));
+        sumSqs[i] = double(littleEndian64(records + 16 * i + 8));
+    }
+}
+#endif
+
+}  // namespace
+
+void loadRecords(const uint8_t* recordsA, const uint8_t* recordsB, size_t count, Records& out, Lanes lanes) {
+#ifdef IMAGOTWIN_SSIM_TERMS_X86
+    if (lanes != Lanes::single) {
+        loadOneSide(recordsA, count, out.sumA, out.sumSqA);
+        loadOneSide(recordsB, count, out.sumB, out.sumSqB);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i) {
+        out.sumA[i] = double(littleEndian64(recordsA + 16 * i));
+        out.sumSqA[i] = double(littleEndian64(recordsA + 16 * i + 8));
+        out.sumB[i] = double(littleEndian64(recordsB + 16 * i));
+        out.sumSqB[i] = double(littleEndian64(recordsB + 16 * i + 8));
+    }
+}
+
+void loadRecords(const uint8_t* recordsA, const uint8_t* recordsB, size_t count, Records& out) {
+    loadRecords(recordsA, recordsB, count, out, bestLanes());
+}
+
 void fromRecords(const Records& r, size_t count, const Area& area, Terms& out, Lanes lanes) {
     size_t i = 0;
 #ifdef IMAGOTWIN_SSIM_TERMS_X86

@@ -2,7 +2,8 @@
 // time: what a pair's block records give before any pixel is read, and the
 // block scores once the cross sums are known.
 //
-//   ssimTerms::Records r;            // the two images' block records, as doubles
+//   ssimTerms::Records r;
+//   ssimTerms::loadRecords(a.data() + 16384, b.data() + 16384, 16, r);
 //   ssimTerms::Terms t;
 //   ssimTerms::fromRecords(r, 16, ssimTerms::Area(32), t);
 //   double s[4];
@@ -35,10 +36,19 @@ struct Area {
     bool exact;
 };
 
+// The lane widths the work comes in (see bestLanes below).
+enum class Lanes { single, sse2, avx };
+
 // The block records of a pair: sums and sums of squares of images A and B.
 struct Records {
     double sumA[kMaxBlocks], sumB[kMaxBlocks], sumSqA[kMaxBlocks], sumSqB[kMaxBlocks];
 };
+
+// Records from the feature vectors: count 16-byte block records (sum, then
+// sum of squares, unsigned 64-bit little-endian) of each image, converted to
+// the nearest doubles as a plain conversion would.
+void loadRecords(const uint8_t* recordsA, const uint8_t* recordsB, size_t count, Records& out);
+void loadRecords(const uint8_t* recordsA, const uint8_t* recordsB, size_t count, Records& out, Lanes lanes);
 
 // Per block: lum = 2 muA muB + C1; den = (varA + varB + C2) (muA^2 + muB^2 +
 // C1); meanProduct = sumA sumB / w; bound = the SSIM the block reaches at
@@ -58,7 +68,6 @@ void scores(const Terms& t, size_t first, const double* cross, size_t n, const A
 // The lane widths the terms come in. The functions above use the widest the
 // processor has; the overloads below take one explicitly, so that tests can
 // hold each against one block at a time.
-enum class Lanes { single, sse2, avx };
 Lanes bestLanes();
 bool available(Lanes lanes);
 void fromRecords(const Records& r, size_t count, const Area& area, Terms& out, Lanes lanes);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "methods/ssim_terms.h"
 #include "methods/test_images.h"
@@ -105,6 +106,36 @@ TEST(SsimTerms, EveryLaneWidthGivesTheOneBlockValues) {
                             << got[k] << " vs " << expected;
                     }
                 }
+            }
+        }
+    }
+}
+
+// Records become the nearest doubles, as a plain conversion gives them, also
+// where a double cannot hold the integer and in the top bit.
+TEST(SsimTerms, RecordsConvertAsPlainConversions) {
+    const uint64_t values[] = {0, 1, 1024ull * 255 * 255, 0xffffffffull, 0x100000000ull, (1ull << 53) + 1,
+                               (1ull << 53) + 3, 0x0123456789abcdefull, (1ull << 63) - 1, 1ull << 63,
+                               0xfffffffffffff7ffull, ~0ull};
+    const size_t n = std::size(values);
+    std::vector<uint8_t> bytesA(16 * ssimTerms::kMaxBlocks), bytesB(bytesA.size());
+    for (size_t k = 0; k < 2 * ssimTerms::kMaxBlocks; ++k)
+        for (int byte = 0; byte < 8; ++byte) {
+            bytesA[8 * k + size_t(byte)] = uint8_t(values[k % n] >> (8 * byte));
+            bytesB[8 * k + size_t(byte)] = uint8_t(values[(k + 5) % n] >> (8 * byte));
+        }
+    for (ssimTerms::Lanes lanes : kLanes) {
+        if (!ssimTerms::available(lanes)) continue;
+        for (size_t count : {size_t(1), size_t(3), size_t(16)}) {
+            ssimTerms::Records r;
+            ssimTerms::loadRecords(bytesA.data(), bytesB.data(), count, r, lanes);
+            for (size_t i = 0; i < count; ++i) {
+                const std::string where = std::string(lanesName(lanes)) + ", count " + std::to_string(count) +
+                                          ", block " + std::to_string(i);
+                EXPECT_TRUE(same(r.sumA[i], double(values[(2 * i) % n]))) << where;
+                EXPECT_TRUE(same(r.sumSqA[i], double(values[(2 * i + 1) % n]))) << where;
+                EXPECT_TRUE(same(r.sumB[i], double(values[(2 * i + 5) % n]))) << where;
+                EXPECT_TRUE(same(r.sumSqB[i], double(values[(2 * i + 6) % n]))) << where;
             }
         }
     }
