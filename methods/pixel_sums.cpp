@@ -245,20 +245,23 @@ IMAGOTWIN_VNNI uint64_t crossVnni(const Window& w) {
             d3 = dotStep(d3, a3, load256(rb + x + 96));
             s0 = sumStep(sumStep(s0, a0), a1);
             s1 = sumStep(sumStep(s1, a2), a3);
-            pending += 128;
+            if ((pending += 128) >= kFlushBytes) {
+                dot += signedLanesSum(_mm256_add_epi32(_mm256_add_epi32(d0, d1), _mm256_add_epi32(d2, d3)));
+                d0 = d1 = d2 = d3 = zero;
+                pending = 0;
+            }
         }
         for (; x + 32 <= w.width; x += 32) {
             const __m256i a0 = load256(ra + x);
             d0 = dotStep(d0, a0, load256(rb + x));
             s0 = sumStep(s0, a0);
-            pending += 32;
+            if ((pending += 32) >= kFlushBytes) {
+                dot += signedLanesSum(_mm256_add_epi32(_mm256_add_epi32(d0, d1), _mm256_add_epi32(d2, d3)));
+                d0 = d1 = d2 = d3 = zero;
+                pending = 0;
+            }
         }
         addPlain<true, false>(ra + x, rb + x, w.width - x, tail);
-        if (pending >= kFlushBytes) {
-            dot += signedLanesSum(_mm256_add_epi32(_mm256_add_epi32(d0, d1), _mm256_add_epi32(d2, d3)));
-            d0 = d1 = d2 = d3 = zero;
-            pending = 0;
-        }
     }
     dot += signedLanesSum(_mm256_add_epi32(_mm256_add_epi32(d0, d1), _mm256_add_epi32(d2, d3)));
     return uint64_t(dot + 128 * int64_t(wideLanesSum(_mm256_add_epi64(s0, s1)))) + tail.cross;
@@ -345,7 +348,13 @@ IMAGOTWIN_VNNI WindowStats statsVnni(const Window& w) {
             qb1 = dotStep(qb1, b1, b1);
             sa = sumStep(sumStep(sa, a0), a1);
             sb = sumStep(sumStep(sb, b0), b1);
-            pending += 64;
+            if ((pending += 64) >= kFlushBytes) {
+                cross += signedLanesSum(_mm256_add_epi32(c0, c1));
+                sqA += signedLanesSum(_mm256_add_epi32(qa0, qa1));
+                sqB += signedLanesSum(_mm256_add_epi32(qb0, qb1));
+                c0 = c1 = qa0 = qa1 = qb0 = qb1 = zero;
+                pending = 0;
+            }
         }
         for (; x + 32 <= w.width; x += 32) {
             const __m256i a0 = load256(ra + x), b0 = load256(rb + x);
@@ -354,7 +363,13 @@ IMAGOTWIN_VNNI WindowStats statsVnni(const Window& w) {
             qb0 = dotStep(qb0, b0, b0);
             sa = sumStep(sa, a0);
             sb = sumStep(sb, b0);
-            pending += 32;
+            if ((pending += 32) >= kFlushBytes) {
+                cross += signedLanesSum(_mm256_add_epi32(c0, c1));
+                sqA += signedLanesSum(_mm256_add_epi32(qa0, qa1));
+                sqB += signedLanesSum(_mm256_add_epi32(qb0, qb1));
+                c0 = c1 = qa0 = qa1 = qb0 = qb1 = zero;
+                pending = 0;
+            }
         }
         addPlain<true, false>(ra + x, rb + x, w.width - x, tail);
         for (; x < w.width; ++x) {
@@ -363,14 +378,10 @@ IMAGOTWIN_VNNI WindowStats statsVnni(const Window& w) {
             tailSqA += uint32_t(ra[x] * ra[x]);
             tailSqB += uint32_t(rb[x] * rb[x]);
         }
-        if (pending >= kFlushBytes || y + 1 == w.height) {
-            cross += signedLanesSum(_mm256_add_epi32(c0, c1));
-            sqA += signedLanesSum(_mm256_add_epi32(qa0, qa1));
-            sqB += signedLanesSum(_mm256_add_epi32(qb0, qb1));
-            c0 = c1 = qa0 = qa1 = qb0 = qb1 = zero;
-            pending = 0;
-        }
     }
+    cross += signedLanesSum(_mm256_add_epi32(c0, c1));
+    sqA += signedLanesSum(_mm256_add_epi32(qa0, qa1));
+    sqB += signedLanesSum(_mm256_add_epi32(qb0, qb1));
     const int64_t sumA = int64_t(wideLanesSum(sa)), sumB = int64_t(wideLanesSum(sb));
     WindowStats st;
     st.cross = uint64_t(cross + 128 * sumA) + tail.cross;

@@ -79,6 +79,9 @@ TEST(PixelSums, EveryInstructionSetGivesTheExactSums) {
         {"no bytes", 0, 0, 0, 1, 2},
         {"long white run", 300000, 1, 300000, 255, 255},
         {"long run, black on white", 70001, 1, 70001, 0, 255},
+        // Lanes that are never emptied overflow here.
+        {"one white row of 3 MB", 3000000, 1, 3000000, 255, 255},
+        {"narrow, tall and white", 96, 30000, 96, 255, 255},
     };
     for (const Case& c : cases) {
         const size_t n = c.height ? (c.height - 1) * c.stride + c.width : 0;
