@@ -12,18 +12,20 @@
 namespace imagotwin::methods::ssimTerms {
 
 namespace single {
+#define LANES_TARGET
 using V = double;
-constexpr size_t kLanes = 1;
 inline V load(const double* p) { return *p; }
 inline void store(double* p, V v) { *p = v; }
 inline V splat(double x) { return x; }
 inline V root(V v) { return std::sqrt(v); }
 inline V atLeastZero(V v) { return v < 0.0 ? 0.0 : v; }
 #include "methods/ssim_terms_lanes.inc"
+#undef LANES_TARGET
 }  // namespace single
 
 #ifdef IMAGOTWIN_SSIM_TERMS_X86
 namespace sse2 {
+#define LANES_TARGET
 using V = __m128d;
 constexpr size_t kLanes = 2;
 inline V load(const double* p) { return _mm_loadu_pd(p); }
@@ -32,31 +34,31 @@ inline V splat(double x) { return _mm_set1_pd(x); }
 inline V root(V v) { return _mm_sqrt_pd(v); }
 inline V atLeastZero(V v) { return _mm_max_pd(_mm_setzero_pd(), v); }  // 0 > v ? 0 : v
 #include "methods/ssim_terms_lanes.inc"
+#undef LANES_TARGET
 }  // namespace sse2
 
-#pragma GCC push_options
-#pragma GCC target("avx")
 namespace avx {
+#define LANES_TARGET __attribute__((target("avx")))
 using V = __m256d;
 constexpr size_t kLanes = 4;
-inline V load(const double* p) { return _mm256_loadu_pd(p); }
-inline void store(double* p, V v) { _mm256_storeu_pd(p, v); }
-inline V splat(double x) { return _mm256_set1_pd(x); }
-inline V root(V v) { return _mm256_sqrt_pd(v); }
-inline V atLeastZero(V v) { return _mm256_max_pd(_mm256_setzero_pd(), v); }
+LANES_TARGET inline V load(const double* p) { return _mm256_loadu_pd(p); }
+LANES_TARGET inline void store(double* p, V v) { _mm256_storeu_pd(p, v); }
+LANES_TARGET inline V splat(double x) { return _mm256_set1_pd(x); }
+LANES_TARGET inline V root(V v) { return _mm256_sqrt_pd(v); }
+LANES_TARGET inline V atLeastZero(V v) { return _mm256_max_pd(_mm256_setzero_pd(), v); }
 #include "methods/ssim_terms_lanes.inc"
 
-void fromRecords(const Records& r, size_t count, const Area& area, Terms& out) {
+LANES_TARGET void fromRecords(const Records& r, size_t count, const Area& area, Terms& out) {
     size_t i = 0;
     for (; i + kLanes <= count; i += kLanes) termsOfLanes(r, i, area, out);
     for (; i < count; ++i) single::termsOfLanes(r, i, area, out);
 }
 
-void scores(const Terms& t, size_t first, const double* cross, const Area& area, double* out) {
+LANES_TARGET void scores(const Terms& t, size_t first, const double* cross, const Area& area, double* out) {
     scoresOfLanes(t, first, cross, area, out);
 }
+#undef LANES_TARGET
 }  // namespace avx
-#pragma GCC pop_options
 
 #endif
 
