@@ -184,6 +184,34 @@ __attribute__((target("avx2"))) void crossStripsAvx2(const Window& w, size_t str
     }
 }
 
+// MSSIM's block row, four strips of 32 columns, with the accumulators in
+// named registers (the general kernel's array of them lives on the stack).
+__attribute__((target("avx2"))) void crossFourStripsAvx2(const Window& w, uint64_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i c0 = zero, c1 = zero, c2 = zero, c3 = zero;
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        c0 = _mm256_add_epi32(c0, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra), widen16(rb)),
+                                                   _mm256_madd_epi16(widen16(ra + 16), widen16(rb + 16))));
+        c1 = _mm256_add_epi32(c1, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + 32), widen16(rb + 32)),
+                                                   _mm256_madd_epi16(widen16(ra + 48), widen16(rb + 48))));
+        c2 = _mm256_add_epi32(c2, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + 64), widen16(rb + 64)),
+                                                   _mm256_madd_epi16(widen16(ra + 80), widen16(rb + 80))));
+        c3 = _mm256_add_epi32(c3, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + 96), widen16(rb + 96)),
+                                                   _mm256_madd_epi16(widen16(ra + 112), widen16(rb + 112))));
+        if ((pending += 32) >= kFlushBytes || y + 1 == w.height) {
+            out[0] += lanesSum256(c0);
+            out[1] += lanesSum256(c1);
+            out[2] += lanesSum256(c2);
+            out[3] += lanesSum256(c3);
+            c0 = c1 = c2 = c3 = zero;
+            pending = 0;
+        }
+    }
+}
+
 __attribute__((target("avx2"))) uint64_t absDiffAvx2(const uint8_t* a, const uint8_t* b, size_t n) {
     __m256i s = _mm256_setzero_si256();
     size_t i = 0;
@@ -482,6 +510,7 @@ void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa) {
         // MSSIM's block row; any other split is a pass per strip below.
         if (stripWidth == 32 && strips == 4) return crossFourStripsVnni(w, out);
     } else {
+        if (isa == Isa::avx2 && stripWidth == 32 && strips == 4) return crossFourStripsAvx2(w, out);
         if (fits && isa == Isa::avx2 && stripWidth % 32 == 0) return crossStripsAvx2(w, stripWidth, strips, out);
         if (fits && isa != Isa::plain && stripWidth % 16 == 0) return crossStripsSse2(w, stripWidth, strips, out);
     }
