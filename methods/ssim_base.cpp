@@ -68,8 +68,12 @@ namespace {
 // on the cross sum bound the block's SSIM.
 bool growsWithCross(const ssimTerms::Terms& t, size_t i) { return t.lum[i] > 0 && t.den[i] > 0; }
 
-// Rows of a large block summed between two looks at its bound.
+// Rows of a large block summed between two looks at its bound, and the rows
+// after which it stops looking: unrelated pairs of photographs go within the
+// first 160 of SSIM's 256 rows nearly all, and the sums of squares the looks
+// need cost the pairs that stay as much again as their cross sum.
 constexpr size_t kBandRows = 32;
+constexpr size_t kLookedRows = 160;
 
 // The largest cross sum the block can still reach after its first rows gave
 // `done`: by Cauchy-Schwarz the rows left add at most
@@ -103,7 +107,7 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     if (count < 1 || count > 16 || a.size() != expected || b.size() != expected) return kNotComparable;
 
     // The terms of every block from the records, several blocks at a time.
-    const ssimTerms::Area area(w);
+    const ssimTerms::Area& area = area_;
     ssimTerms::Records records;
     ssimTerms::loadRecords(a.data() + pixels, b.data() + pixels, size_t(count), records);
     ssimTerms::Terms terms;
@@ -131,7 +135,7 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
             const double rest = upper - terms.bound[i];
             pixelSums::WindowStats done;
             size_t y = 0;
-            for (; y + kBandRows < size_t(w); y += kBandRows) {
+            for (; y + kBandRows < size_t(w) && y < kLookedRows; y += kBandRows) {
                 const size_t at = origin + y * size_t(s);
                 const pixelSums::WindowStats band =
                     pixelSums::stats({a.data() + at, b.data() + at, size_t(w), kBandRows, size_t(s)});
