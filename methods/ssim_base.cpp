@@ -123,7 +123,11 @@ double SsimBase::score(FeatureView a, FeatureView b, double q) const {
     // even the largest cross sum its remaining rows allow cannot reach the
     // goal. That gives up exactly where the whole block's sum would: the
     // score grows with the cross sum, and so do its roundings.
-    const bool banded = q > 0 && size_t(w) > kBandRows && w <= 256;
+    // Only the byte dot product gives the sums of squares beside the cross
+    // sum at little cost; with the older kernels they take three passes,
+    // more than the unrelated pairs save.
+    const bool banded = q > 0 && size_t(w) > kBandRows && w <= 256 &&
+                        pixelSums::bestIsa() == pixelSums::Isa::avx512vnni;
     double rowScores[4];  // the SSIM of each block of the current block row
     for (int32_t i = 0; i < count; ++i) {
         const size_t origin = size_t(i / nb) * w * size_t(s) + size_t(i % nb) * w;
