@@ -1,9 +1,11 @@
-// The pixel sums with packed 16-bit multiply-adds (pmaddwd) and sums of
-// absolute differences (psadbw). Compilers turn the plain loops into packed
-// 16-bit multiplies followed by widenings, several times slower, so the
-// kernels are written out; the plain loops remain for other targets and for
-// the ragged end of a row.
+// The pixel sums with packed 16-bit multiply-adds (pmaddwd), byte dot
+// products (vpdpbusd) and sums of absolute differences (psadbw). Compilers
+// turn the plain loops into packed 16-bit multiplies followed by widenings,
+// several times slower, so the kernels are written out; the plain loops
+// remain for other targets and for the ragged end of a row.
 #include "methods/pixel_sums.h"
+
+#include <algorithm>
 
 #if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define IMAGOTWIN_PIXEL_SUMS_X86 1
@@ -182,6 +184,34 @@ __attribute__((target("avx2"))) void crossStripsAvx2(const Window& w, size_t str
     }
 }
 
+// MSSIM's block row, four strips of 32 columns, with the accumulators in
+// named registers (the general kernel's array of them lives on the stack).
+__attribute__((target("avx2"))) void crossFourStripsAvx2(const Window& w, uint64_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i c0 = zero, c1 = zero, c2 = zero, c3 = zero;
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        c0 = _mm256_add_epi32(c0, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra), widen16(rb)),
+                                                   _mm256_madd_epi16(widen16(ra + 16), widen16(rb + 16))));
+        c1 = _mm256_add_epi32(c1, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + 32), widen16(rb + 32)),
+                                                   _mm256_madd_epi16(widen16(ra + 48), widen16(rb + 48))));
+        c2 = _mm256_add_epi32(c2, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + 64), widen16(rb + 64)),
+                                                   _mm256_madd_epi16(widen16(ra + 80), widen16(rb + 80))));
+        c3 = _mm256_add_epi32(c3, _mm256_add_epi32(_mm256_madd_epi16(widen16(ra + 96), widen16(rb + 96)),
+                                                   _mm256_madd_epi16(widen16(ra + 112), widen16(rb + 112))));
+        if ((pending += 32) >= kFlushBytes || y + 1 == w.height) {
+            out[0] += lanesSum256(c0);
+            out[1] += lanesSum256(c1);
+            out[2] += lanesSum256(c2);
+            out[3] += lanesSum256(c3);
+            c0 = c1 = c2 = c3 = zero;
+            pending = 0;
+        }
+    }
+}
+
 __attribute__((target("avx2"))) uint64_t absDiffAvx2(const uint8_t* a, const uint8_t* b, size_t n) {
     __m256i s = _mm256_setzero_si256();
     size_t i = 0;
@@ -193,6 +223,203 @@ __attribute__((target("avx2"))) uint64_t absDiffAvx2(const uint8_t* a, const uin
     return uint64_t(_mm_cvtsi128_si64(h)) + absDiffPlain(a + i, b + i, n - i);
 }
 
+// The byte dot product multiplies unsigned bytes by signed ones, four
+// products into each 32-bit lane. a * b = a * (b - 128) + 128 * a: b moves
+// into the signed range (b ^ 0x80) and the sum of a (psadbw) brings the
+// 128 * a back. A lane takes at most 4 * 255 * 128 per step; emptied every
+// 16 KiB it stays far from 2^31 either way.
+#define IMAGOTWIN_VNNI __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni")))
+
+IMAGOTWIN_VNNI inline int64_t signedLanesSum(__m256i v) {
+    const __m256i q = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)),
+                                       _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+    const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+    return _mm_cvtsi128_si64(h) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(h, h));
+}
+
+IMAGOTWIN_VNNI inline uint64_t wideLanesSum(__m256i v) {
+    const __m128i h = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return uint64_t(_mm_cvtsi128_si64(h)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(h, h)));
+}
+
+IMAGOTWIN_VNNI inline __m256i load256(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+IMAGOTWIN_VNNI inline __m256i dotStep(__m256i acc, __m256i a, __m256i b) {
+    return _mm256_dpbusd_epi32(acc, a, _mm256_xor_si256(b, _mm256_set1_epi8(char(0x80))));
+}
+
+IMAGOTWIN_VNNI inline __m256i sumStep(__m256i acc, __m256i a) {
+    return _mm256_add_epi64(acc, _mm256_sad_epu8(a, _mm256_setzero_si256()));
+}
+
+IMAGOTWIN_VNNI uint64_t crossVnni(const Window& w) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i d0 = zero, d1 = zero, d2 = zero, d3 = zero, s0 = zero, s1 = zero;
+    int64_t dot = 0;
+    Totals tail;
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        size_t x = 0;
+        for (; x + 128 <= w.width; x += 128) {
+            const __m256i a0 = load256(ra + x), a1 = load256(ra + x + 32);
+            const __m256i a2 = load256(ra + x + 64), a3 = load256(ra + x + 96);
+            d0 = dotStep(d0, a0, load256(rb + x));
+            d1 = dotStep(d1, a1, load256(rb + x + 32));
+            d2 = dotStep(d2, a2, load256(rb + x + 64));
+            d3 = dotStep(d3, a3, load256(rb + x + 96));
+            s0 = sumStep(sumStep(s0, a0), a1);
+            s1 = sumStep(sumStep(s1, a2), a3);
+            if ((pending += 128) >= kFlushBytes) {
+                dot += signedLanesSum(_mm256_add_epi32(_mm256_add_epi32(d0, d1), _mm256_add_epi32(d2, d3)));
+                d0 = d1 = d2 = d3 = zero;
+                pending = 0;
+            }
+        }
+        for (; x + 32 <= w.width; x += 32) {
+            const __m256i a0 = load256(ra + x);
+            d0 = dotStep(d0, a0, load256(rb + x));
+            s0 = sumStep(s0, a0);
+            if ((pending += 32) >= kFlushBytes) {
+                dot += signedLanesSum(_mm256_add_epi32(_mm256_add_epi32(d0, d1), _mm256_add_epi32(d2, d3)));
+                d0 = d1 = d2 = d3 = zero;
+                pending = 0;
+            }
+        }
+        addPlain<true, false>(ra + x, rb + x, w.width - x, tail);
+    }
+    dot += signedLanesSum(_mm256_add_epi32(_mm256_add_epi32(d0, d1), _mm256_add_epi32(d2, d3)));
+    return uint64_t(dot + 128 * int64_t(wideLanesSum(_mm256_add_epi64(s0, s1)))) + tail.cross;
+}
+
+// MSSIM's block row: four strips of one vector step. Two accumulators per
+// strip (even and odd rows) keep enough dot products in flight; every one
+// is a named variable, as arrays of vectors would live on the stack.
+IMAGOTWIN_VNNI void crossFourStripsVnni(const Window& w, uint64_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i e0 = zero, e1 = zero, e2 = zero, e3 = zero, o0 = zero, o1 = zero, o2 = zero, o3 = zero;
+    __m256i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+    int64_t d0 = 0, d1 = 0, d2 = 0, d3 = 0;
+    for (size_t y = 0; y < w.height;) {
+        // A lane takes one step per row pair: 4096 pairs stay below 2^31.
+        const size_t end = std::min(w.height, y + 8192);
+        for (; y + 2 <= end; y += 2) {
+            const uint8_t* ra = w.a + y * w.stride;
+            const uint8_t* rb = w.b + y * w.stride;
+            const __m256i a0 = load256(ra), a1 = load256(ra + 32), a2 = load256(ra + 64), a3 = load256(ra + 96);
+            e0 = dotStep(e0, a0, load256(rb));
+            e1 = dotStep(e1, a1, load256(rb + 32));
+            e2 = dotStep(e2, a2, load256(rb + 64));
+            e3 = dotStep(e3, a3, load256(rb + 96));
+            ra += w.stride;
+            rb += w.stride;
+            const __m256i c0 = load256(ra), c1 = load256(ra + 32), c2 = load256(ra + 64), c3 = load256(ra + 96);
+            o0 = dotStep(o0, c0, load256(rb));
+            o1 = dotStep(o1, c1, load256(rb + 32));
+            o2 = dotStep(o2, c2, load256(rb + 64));
+            o3 = dotStep(o3, c3, load256(rb + 96));
+            s0 = sumStep(sumStep(s0, a0), c0);
+            s1 = sumStep(sumStep(s1, a1), c1);
+            s2 = sumStep(sumStep(s2, a2), c2);
+            s3 = sumStep(sumStep(s3, a3), c3);
+        }
+        if (y < end) {  // the last of an odd number of rows
+            const uint8_t* ra = w.a + y * w.stride;
+            const uint8_t* rb = w.b + y * w.stride;
+            const __m256i a0 = load256(ra), a1 = load256(ra + 32), a2 = load256(ra + 64), a3 = load256(ra + 96);
+            e0 = dotStep(e0, a0, load256(rb));
+            e1 = dotStep(e1, a1, load256(rb + 32));
+            e2 = dotStep(e2, a2, load256(rb + 64));
+            e3 = dotStep(e3, a3, load256(rb + 96));
+            s0 = sumStep(s0, a0);
+            s1 = sumStep(s1, a1);
+            s2 = sumStep(s2, a2);
+            s3 = sumStep(s3, a3);
+            ++y;
+        }
+        d0 += signedLanesSum(_mm256_add_epi32(e0, o0));
+        d1 += signedLanesSum(_mm256_add_epi32(e1, o1));
+        d2 += signedLanesSum(_mm256_add_epi32(e2, o2));
+        d3 += signedLanesSum(_mm256_add_epi32(e3, o3));
+        e0 = e1 = e2 = e3 = o0 = o1 = o2 = o3 = zero;
+    }
+    out[0] = uint64_t(d0 + 128 * int64_t(wideLanesSum(s0)));
+    out[1] = uint64_t(d1 + 128 * int64_t(wideLanesSum(s1)));
+    out[2] = uint64_t(d2 + 128 * int64_t(wideLanesSum(s2)));
+    out[3] = uint64_t(d3 + 128 * int64_t(wideLanesSum(s3)));
+}
+
+// Cross sum, sums and sums of squares in one pass: a * a and b * b take the
+// same shifted form as the cross products.
+IMAGOTWIN_VNNI WindowStats statsVnni(const Window& w) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i c0 = zero, c1 = zero, qa0 = zero, qa1 = zero, qb0 = zero, qb1 = zero, sa = zero, sb = zero;
+    int64_t cross = 0, sqA = 0, sqB = 0;
+    Totals tail;
+    uint64_t tailA = 0, tailB = 0, tailSqA = 0, tailSqB = 0;
+    size_t pending = 0;
+    for (size_t y = 0; y < w.height; ++y) {
+        const uint8_t* ra = w.a + y * w.stride;
+        const uint8_t* rb = w.b + y * w.stride;
+        size_t x = 0;
+        for (; x + 64 <= w.width; x += 64) {
+            const __m256i a0 = load256(ra + x), a1 = load256(ra + x + 32);
+            const __m256i b0 = load256(rb + x), b1 = load256(rb + x + 32);
+            c0 = dotStep(c0, a0, b0);
+            c1 = dotStep(c1, a1, b1);
+            qa0 = dotStep(qa0, a0, a0);
+            qa1 = dotStep(qa1, a1, a1);
+            qb0 = dotStep(qb0, b0, b0);
+            qb1 = dotStep(qb1, b1, b1);
+            sa = sumStep(sumStep(sa, a0), a1);
+            sb = sumStep(sumStep(sb, b0), b1);
+            if ((pending += 64) >= kFlushBytes) {
+                cross += signedLanesSum(_mm256_add_epi32(c0, c1));
+                sqA += signedLanesSum(_mm256_add_epi32(qa0, qa1));
+                sqB += signedLanesSum(_mm256_add_epi32(qb0, qb1));
+                c0 = c1 = qa0 = qa1 = qb0 = qb1 = zero;
+                pending = 0;
+            }
+        }
+        for (; x + 32 <= w.width; x += 32) {
+            const __m256i a0 = load256(ra + x), b0 = load256(rb + x);
+            c0 = dotStep(c0, a0, b0);
+            qa0 = dotStep(qa0, a0, a0);
+            qb0 = dotStep(qb0, b0, b0);
+            sa = sumStep(sa, a0);
+            sb = sumStep(sb, b0);
+            if ((pending += 32) >= kFlushBytes) {
+                cross += signedLanesSum(_mm256_add_epi32(c0, c1));
+                sqA += signedLanesSum(_mm256_add_epi32(qa0, qa1));
+                sqB += signedLanesSum(_mm256_add_epi32(qb0, qb1));
+                c0 = c1 = qa0 = qa1 = qb0 = qb1 = zero;
+                pending = 0;
+            }
+        }
+        addPlain<true, false>(ra + x, rb + x, w.width - x, tail);
+        for (; x < w.width; ++x) {
+            tailA += ra[x];
+            tailB += rb[x];
+            tailSqA += uint32_t(ra[x] * ra[x]);
+            tailSqB += uint32_t(rb[x] * rb[x]);
+        }
+    }
+    cross += signedLanesSum(_mm256_add_epi32(c0, c1));
+    sqA += signedLanesSum(_mm256_add_epi32(qa0, qa1));
+    sqB += signedLanesSum(_mm256_add_epi32(qb0, qb1));
+    const int64_t sumA = int64_t(wideLanesSum(sa)), sumB = int64_t(wideLanesSum(sb));
+    WindowStats st;
+    st.cross = uint64_t(cross + 128 * sumA) + tail.cross;
+    st.sumA = uint64_t(sumA) + tailA;
+    st.sumB = uint64_t(sumB) + tailB;
+    st.sumSqA = uint64_t(sqA + 128 * sumA) + tailSqA;
+    st.sumSqB = uint64_t(sqB + 128 * sumB) + tailSqB;
+    return st;
+}
+
 #endif
 
 }  // namespace
@@ -201,7 +428,10 @@ Isa bestIsa() {
 #ifdef IMAGOTWIN_PIXEL_SUMS_X86
     static const Isa best = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? Isa::avx2 : Isa::sse2;
+        if (!__builtin_cpu_supports("avx2")) return Isa::sse2;
+        const bool vnni = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni");
+        return vnni ? Isa::avx512vnni : Isa::avx2;
     }();
     return best;
 #else
@@ -211,10 +441,15 @@ Isa bestIsa() {
 
 namespace {
 
+// The byte dot product speeds up only the products of two images; the
+// differences of MSE and MAE keep the AVX2 kernels.
+Isa withoutVnni(Isa isa) { return isa == Isa::avx512vnni ? Isa::avx2 : isa; }
+
 template <bool Cross, bool Ssd>
 Totals window(const Window& w, Isa isa) {
 #ifdef IMAGOTWIN_PIXEL_SUMS_X86
-    if (isa == Isa::avx2) return windowAvx2<Cross, Ssd>(w);
+    if (isa == Isa::avx512vnni && Cross && !Ssd) return {crossVnni(w), 0};
+    if (isa == Isa::avx2 || isa == Isa::avx512vnni) return windowAvx2<Cross, Ssd>(w);
     if (isa == Isa::sse2) return windowSse2<Cross, Ssd>(w);
 #endif
     Totals t;
@@ -222,17 +457,39 @@ Totals window(const Window& w, Isa isa) {
     return t;
 }
 
-}  // namespace
-
-bool available(Isa isa) {
-    return isa == Isa::plain || (isa == Isa::sse2 && bestIsa() != Isa::plain) || isa == bestIsa();
+uint64_t sumOf(const uint8_t* p, size_t width, size_t height, size_t stride, Isa isa) {
+    uint64_t s = 0;
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+    if (isa != Isa::plain) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i acc = zero;
+        for (size_t y = 0; y < height; ++y) {
+            const uint8_t* row = p + y * stride;
+            size_t x = 0;
+            for (; x + 16 <= width; x += 16)
+                acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), zero));
+            for (; x < width; ++x) s += row[x];
+        }
+        acc = _mm_add_epi64(acc, _mm_unpackhi_epi64(acc, acc));
+        return s + uint64_t(_mm_cvtsi128_si64(acc));
+    }
+#endif
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) s += p[y * stride + x];
+    return s;
 }
 
+}  // namespace
+
+// Ordered by what each needs: a processor with one has those before it.
+bool available(Isa isa) { return int(isa) <= int(bestIsa()); }
+
 uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa) {
-    return window<false, true>(Window{a, b, n, 1, n}, isa).squaredDiff;
+    return window<false, true>(Window{a, b, n, 1, n}, withoutVnni(isa)).squaredDiff;
 }
 
 uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n, Isa isa) {
+    isa = withoutVnni(isa);
 #ifdef IMAGOTWIN_PIXEL_SUMS_X86
     if (isa == Isa::avx2) return absDiffAvx2(a, b, n);
     if (isa == Isa::sse2) return absDiffSse2(a, b, n);
@@ -249,18 +506,39 @@ void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out, Isa isa) {
     // A strip's lanes are emptied after the row that takes them to 16 KiB,
     // so a row of a strip must not be wider than that.
     const bool fits = strips <= kMaxStrips && stripWidth <= kFlushBytes;
-    if (fits && isa == Isa::avx2 && stripWidth % 32 == 0) return crossStripsAvx2(w, stripWidth, strips, out);
-    if (fits && isa != Isa::plain && stripWidth % 16 == 0) return crossStripsSse2(w, stripWidth, strips, out);
+    if (isa == Isa::avx512vnni) {
+        // MSSIM's block row; any other split is a pass per strip below.
+        if (stripWidth == 32 && strips == 4) return crossFourStripsVnni(w, out);
+    } else {
+        if (isa == Isa::avx2 && stripWidth == 32 && strips == 4) return crossFourStripsAvx2(w, out);
+        if (fits && isa == Isa::avx2 && stripWidth % 32 == 0) return crossStripsAvx2(w, stripWidth, strips, out);
+        if (fits && isa != Isa::plain && stripWidth % 16 == 0) return crossStripsSse2(w, stripWidth, strips, out);
+    }
 #endif
     for (size_t k = 0; k < strips; ++k)
         out[k] = window<true, false>(Window{w.a + k * stripWidth, w.b + k * stripWidth, stripWidth, w.height, w.stride},
                                      isa).cross;
 }
 
+WindowStats stats(const Window& w, Isa isa) {
+#ifdef IMAGOTWIN_PIXEL_SUMS_X86
+    if (isa == Isa::avx512vnni) return statsVnni(w);
+#endif
+    // Elsewhere three products over the same window, which the first pass
+    // has brought into the cache.
+    WindowStats st;
+    st.cross = cross(w, isa);
+    st.sumSqA = cross({w.a, w.a, w.width, w.height, w.stride}, isa);
+    st.sumSqB = cross({w.b, w.b, w.width, w.height, w.stride}, isa);
+    st.sumA = sumOf(w.a, w.width, w.height, w.stride, isa);
+    st.sumB = sumOf(w.b, w.width, w.height, w.stride, isa);
+    return st;
+}
 
 uint64_t squaredDiff(const uint8_t* a, const uint8_t* b, size_t n) { return squaredDiff(a, b, n, bestIsa()); }
 uint64_t absDiff(const uint8_t* a, const uint8_t* b, size_t n) { return absDiff(a, b, n, bestIsa()); }
 uint64_t cross(const Window& w) { return cross(w, bestIsa()); }
 void crossPerStrip(const Window& w, size_t stripWidth, uint64_t* out) { crossPerStrip(w, stripWidth, out, bestIsa()); }
+WindowStats stats(const Window& w) { return stats(w, bestIsa()); }
 
 }  // namespace imagotwin::methods::pixelSums

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "methods/algorithm.h"
+#include "methods/ssim_terms.h"
 
 namespace imagotwin::methods {
 
@@ -13,7 +14,7 @@ namespace imagotwin::methods {
 // S is inputWidth (= inputHeight), W the windowSize.
 class SsimBase : public Algorithm {
 public:
-    explicit SsimBase(int32_t windowSize) : windowSize_(windowSize) {}
+    explicit SsimBase(int32_t windowSize) : windowSize_(windowSize), area_(windowSize) {}
 
     int32_t windowSize() const { return windowSize_; }
 
@@ -29,6 +30,7 @@ protected:
 
 private:
     int32_t windowSize_;
+    ssimTerms::Area area_;  // pixels of a block, and their inverse
 };
 
 }  // namespace imagotwin::methods

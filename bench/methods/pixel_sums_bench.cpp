@@ -35,7 +35,8 @@ void BM_BlockRow(benchmark::State& state, pixelSums::Isa isa) {
 
 void registerPixelSumBenchmarks() {
     const std::pair<pixelSums::Isa, const char*> isas[] = {
-        {pixelSums::Isa::plain, "plain"}, {pixelSums::Isa::sse2, "sse2"}, {pixelSums::Isa::avx2, "avx2"}};
+        {pixelSums::Isa::plain, "plain"}, {pixelSums::Isa::sse2, "sse2"}, {pixelSums::Isa::avx2, "avx2"},
+        {pixelSums::Isa::avx512vnni, "avx512vnni"}};
     for (const auto& [isa, name] : isas) {
         if (!pixelSums::available(isa)) continue;
         benchmark::RegisterBenchmark((std::string("CrossSum256/") + name).c_str(), BM_CrossSum, isa);

@@ -243,7 +243,8 @@ float ssimAtLeast(const FeatureBytes& a, const FeatureBytes& b, int s, int w, fl
 }  // namespace reference
 
 // Photo-like pictures, near copies of them (resized, brightened, noisy, a few
-// pixels retouched, a block inverted) and noise, the extremes 0 and 255.
+// pixels retouched, a band inverted at the top or the bottom), a gradient, a
+// picture flat in its top half, noise, and the extremes 0 and 255.
 std::vector<GreyImage> referencePictures() {
     std::vector<GreyImage> v;
     for (uint64_t seed = 1; seed <= 6; ++seed) {
@@ -257,6 +258,18 @@ std::vector<GreyImage> referencePictures() {
         if (seed % 2) std::fill_n(touched.pixels.begin(), 320 * 40, uint8_t(255));
         v.push_back(touched);
     }
+    // Copies that start badly and end well, and the other way round: a pair
+    // may look lost after the first rows and still reach the threshold.
+    for (size_t rows : {size_t(30), size_t(120)}) {
+        GreyImage flipped = v[0];
+        for (size_t i = 0; i < 320 * rows; ++i) flipped.pixels[i] = uint8_t(255 - flipped.pixels[i]);
+        v.push_back(flipped);
+        GreyImage tail = v[0];
+        for (size_t i = tail.pixels.size() - 320 * rows; i < tail.pixels.size(); ++i) tail.pixels[i] = uint8_t(255 - tail.pixels[i]);
+        v.push_back(tail);
+    }
+    v.push_back(makeImage(256, 256, [](int, int y) { return y; }));
+    v.push_back(makeImage(256, 256, [](int x, int y) { return y < 128 ? 90 : (x * 7 + y * 3) % 256; }));
     Lcg rng(7);
     v.push_back(makeImage(256, 256, [&](int, int) { return int(rng.next() % 256); }));
     v.push_back(uniform(64, 64, 0));

@@ -14,7 +14,7 @@ namespace {
 
 // The definitions, one byte at a time.
 struct Expected {
-    uint64_t cross = 0, squaredDiff = 0, absDiff = 0;
+    uint64_t cross = 0, squaredDiff = 0, absDiff = 0, sumA = 0, sumB = 0, sumSqA = 0, sumSqB = 0;
 };
 
 Expected sumsOneByOne(const pixelSums::Window& w) {
@@ -25,6 +25,10 @@ Expected sumsOneByOne(const pixelSums::Window& w) {
             e.cross += uint64_t(a * b);
             e.squaredDiff += uint64_t((a - b) * (a - b));
             e.absDiff += uint64_t(a > b ? a - b : b - a);
+            e.sumA += uint64_t(a);
+            e.sumB += uint64_t(b);
+            e.sumSqA += uint64_t(a * a);
+            e.sumSqB += uint64_t(b * b);
         }
     return e;
 }
@@ -36,9 +40,16 @@ std::vector<uint8_t> bytes(size_t n, int kind, uint64_t seed) {
     return v;
 }
 
-const pixelSums::Isa kIsas[] = {pixelSums::Isa::plain, pixelSums::Isa::sse2, pixelSums::Isa::avx2};
+const pixelSums::Isa kIsas[] = {pixelSums::Isa::plain, pixelSums::Isa::sse2, pixelSums::Isa::avx2,
+                                pixelSums::Isa::avx512vnni};
 const char* isaName(pixelSums::Isa isa) {
-    return isa == pixelSums::Isa::plain ? "plain" : isa == pixelSums::Isa::sse2 ? "sse2" : "avx2";
+    switch (isa) {
+        case pixelSums::Isa::plain: return "plain";
+        case pixelSums::Isa::sse2: return "sse2";
+        case pixelSums::Isa::avx2: return "avx2";
+        case pixelSums::Isa::avx512vnni: return "avx512vnni";
+    }
+    return "?";
 }
 
 }  // namespace
@@ -55,9 +66,12 @@ TEST(PixelSums, EveryInstructionSetGivesTheExactSums) {
         {"SSIM block, white on white", 256, 256, 256, 255, 255},
         {"SSIM block, black on white", 256, 256, 256, 0, 255},
         {"SSIM block, random", 256, 256, 256, 1, 2},
+        {"SSIM band of 32 rows", 256, 32, 256, 1, 2},
         {"MSSIM block in its 128 stride", 32, 32, 128, 1, 2},
         {"MSSIM block row, white", 128, 32, 128, 255, 255},
         {"MSSIM block row, random", 128, 32, 128, 1, 2},
+        {"MSSIM block row, black on white", 128, 32, 128, 0, 255},
+        {"block row of odd height", 128, 7, 128, 255, 255},
         {"MSE vector", 1024, 1, 1024, 1, 2},
         {"ragged rows", 47, 9, 61, 1, 2},
         {"one byte", 1, 1, 1, 255, 0},
@@ -65,6 +79,9 @@ TEST(PixelSums, EveryInstructionSetGivesTheExactSums) {
         {"no bytes", 0, 0, 0, 1, 2},
         {"long white run", 300000, 1, 300000, 255, 255},
         {"long run, black on white", 70001, 1, 70001, 0, 255},
+        // Lanes that are never emptied overflow here.
+        {"one white row of 3 MB", 3000000, 1, 3000000, 255, 255},
+        {"narrow, tall and white", 96, 30000, 96, 255, 255},
     };
     for (const Case& c : cases) {
         const size_t n = c.height ? (c.height - 1) * c.stride + c.width : 0;
@@ -75,6 +92,12 @@ TEST(PixelSums, EveryInstructionSetGivesTheExactSums) {
             if (!pixelSums::available(isa)) continue;
             const std::string where = std::string(c.name) + ", " + isaName(isa);
             EXPECT_EQ(pixelSums::cross(w, isa), e.cross) << where;
+            const pixelSums::WindowStats st = pixelSums::stats(w, isa);
+            EXPECT_EQ(st.cross, e.cross) << where;
+            EXPECT_EQ(st.sumA, e.sumA) << where;
+            EXPECT_EQ(st.sumB, e.sumB) << where;
+            EXPECT_EQ(st.sumSqA, e.sumSqA) << where;
+            EXPECT_EQ(st.sumSqB, e.sumSqB) << where;
             // The window split into strips: one cross sum per strip.
             for (size_t strip : {size_t(16), size_t(32), size_t(256)}) {
                 if (c.width % strip != 0 || c.width / strip > 16) continue;
