@@ -76,13 +76,18 @@ function(imagotwin_bench name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
 endfunction()
 
-# imagotwin_fuzz(name SOURCES ... LIBS ...): a libFuzzer target, built only in
-# the fuzz configuration (clang, -fsanitize=fuzzer,address,undefined).
+# imagotwin_fuzz(name LIBS ... [SOURCES ...]): a libFuzzer target, built only in
+# the fuzz configuration (clang, -fsanitize=fuzzer,address,undefined). A fuzz
+# target lives beside the library it exercises, as fuzz/<name>.cpp in that
+# folder (the default source); its seeds are in tests/fuzz-seeds/<name>/.
 function(imagotwin_fuzz name)
   if(NOT IMAGOTWIN_FUZZ)
     return()
   endif()
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SOURCES)
+    set(F_SOURCES fuzz/${name}.cpp)
+  endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
