@@ -4,8 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <functional>
-#include <map>
+#include <string_view>
 
 #include "cache/feature_cache.h"
 #include "methods/method_table.h"
@@ -126,10 +125,12 @@ bool parsePercent(const std::string& s, float& out) {
 
 }  // namespace
 
-ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
+namespace {
+
+// A parse in progress: the outcome being filled, and what the options said
+// that only the final checks and the request's last touches read.
+struct ParseState {
     ParseOutcome po;
-    CliOptions& o = po.options;
-    SearchRequest& rq = o.request;
     bool methodGiven = false;
     bool exact = false;
     bool cacheGiven = false;
@@ -137,152 +138,182 @@ ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
     bool recycle = false;
     std::optional<fs::path> moveTo;
 
-    using Flag = std::function<void()>;
-    const std::map<std::string, Flag> flags = {
-        {"-r", [&] { rq.recursive = true; }},
-        {"--recursive", [&] { rq.recursive = true; }},
-        {"--exact", [&] { exact = true; }},
-        {"--rotations", [&] { rq.variants = std::max<int32_t>(rq.variants, 4); }},
-        {"--mirror", [&] { rq.variants = 8; }},
-        {"--same-name", [&] { rq.sameName = true; }},
-        {"--same-ext", [&] { rq.sameExt = true; }},
-        {"--same-dims", [&] { rq.sameDims = true; }},
-        {"--same-ori", [&] { rq.sameOri = true; }},
-        {"--same-asp", [&] { rq.sameAsp = true; }},
-        {"--include-flat", [&] { rq.includeFlat = true; }},
-        {"--no-cache", [&] { noCache = true; }},
-        {"--auto-select", [&] { o.autoSelect = true; }},
-        {"--list-selected", [&] { o.listSelected = true; }},
-        {"--print0", [&] { o.print0 = true; }},
-        {"--recycle", [&] { recycle = true; }},
-        {"--yes", [&] { o.yes = true; }},
-        {"-q", [&] { o.quiet = true; }},
-        {"--quiet", [&] { o.quiet = true; }},
-        {"--timings", [&] { o.timings = true; }},
-        {"-h", [&] { po.showHelp = true; }},
-        {"--help", [&] { po.showHelp = true; }},
-        {"--version", [&] { po.showVersion = true; }},
-    };
+    CliOptions& options() { return po.options; }
+    SearchRequest& request() { return po.options.request; }
+};
 
-    // Options with a value; each returns an error text or "".
-    using Valued = std::function<std::string(const fs::path& raw, const std::string& text)>;
-    const std::map<std::string, Valued> valued = {
-        {"--ignore", [&](const fs::path& raw, const std::string&) {
-             rq.ignore.push_back(raw);
-             return std::string();
-         }},
-        {"--method", [&](const fs::path&, const std::string& t) {
-             if (t.empty()) return std::string("--method needs a method key, e.g. dhash");
-             rq.algo = t;
-             methodGiven = true;
-             return std::string();
-         }},
-        {"--threshold", [&](const fs::path&, const std::string& t) {
-             return parsePercent(t, rq.threshold)
-                        ? std::string()
-                        : "--threshold wants a number from 0 to 100, not \"" + t + "\"";
-         }},
-        {"--hash-size", [&](const fs::path&, const std::string& t) {
-             return parseInt(t, 8, 64, rq.hashSize)
-                        ? std::string()
-                        : "--hash-size wants a whole number from 8 to 64, not \"" + t + "\"";
-         }},
-        {"--threads", [&](const fs::path&, const std::string& t) {
-             return parseInt(t, 1, 1024, o.threads)
-                        ? std::string()
-                        : "--threads wants a whole number from 1 to 1024, not \"" + t + "\"";
-         }},
-        {"--cache", [&](const fs::path& raw, const std::string&) {
-             rq.cachePath = raw;
-             cacheGiven = true;
-             return std::string();
-         }},
-        {"--json", [&](const fs::path& raw, const std::string&) {
-             o.jsonPath = raw;
-             return std::string();
-         }},
-        {"--csv", [&](const fs::path& raw, const std::string&) {
-             o.csvPath = raw;
-             return std::string();
-         }},
-        {"--move-to", [&](const fs::path& raw, const std::string&) {
-             moveTo = raw;
-             return std::string();
-         }},
-    };
+// An option without a value sets something; one with a value gets it twice:
+// raw keeps the native form (paths as the system passed them), text is its
+// UTF-8 for numbers and method keys. A value handler returns an error text or "".
+using FlagHandler = void (*)(ParseState&);
+using ValueHandler = std::string (*)(ParseState&, const fs::path& raw, const std::string& text);
 
+struct OptionRow {
+    std::string_view name;
+    FlagHandler flag = nullptr;    // set for an option without a value
+    ValueHandler value = nullptr;  // set for an option with one
+};
+
+constexpr OptionRow flagOption(std::string_view name, FlagHandler f) { return {name, f, nullptr}; }
+constexpr OptionRow valueOption(std::string_view name, ValueHandler v) { return {name, nullptr, v}; }
+
+const OptionRow kOptions[] = {
+    flagOption("-r", [](ParseState& s) { s.request().recursive = true; }),
+    flagOption("--recursive", [](ParseState& s) { s.request().recursive = true; }),
+    flagOption("--exact", [](ParseState& s) { s.exact = true; }),
+    flagOption("--rotations",
+               [](ParseState& s) { s.request().variants = std::max<int32_t>(s.request().variants, 4); }),
+    flagOption("--mirror", [](ParseState& s) { s.request().variants = 8; }),
+    flagOption("--same-name", [](ParseState& s) { s.request().sameName = true; }),
+    flagOption("--same-ext", [](ParseState& s) { s.request().sameExt = true; }),
+    flagOption("--same-dims", [](ParseState& s) { s.request().sameDims = true; }),
+    flagOption("--same-ori", [](ParseState& s) { s.request().sameOri = true; }),
+    flagOption("--same-asp", [](ParseState& s) { s.request().sameAsp = true; }),
+    flagOption("--include-flat", [](ParseState& s) { s.request().includeFlat = true; }),
+    flagOption("--no-cache", [](ParseState& s) { s.noCache = true; }),
+    flagOption("--auto-select", [](ParseState& s) { s.options().autoSelect = true; }),
+    flagOption("--list-selected", [](ParseState& s) { s.options().listSelected = true; }),
+    flagOption("--print0", [](ParseState& s) { s.options().print0 = true; }),
+    flagOption("--recycle", [](ParseState& s) { s.recycle = true; }),
+    flagOption("--yes", [](ParseState& s) { s.options().yes = true; }),
+    flagOption("-q", [](ParseState& s) { s.options().quiet = true; }),
+    flagOption("--quiet", [](ParseState& s) { s.options().quiet = true; }),
+    flagOption("--timings", [](ParseState& s) { s.options().timings = true; }),
+    flagOption("-h", [](ParseState& s) { s.po.showHelp = true; }),
+    flagOption("--help", [](ParseState& s) { s.po.showHelp = true; }),
+    flagOption("--version", [](ParseState& s) { s.po.showVersion = true; }),
+
+    valueOption("--ignore", [](ParseState& s, const fs::path& raw, const std::string&) {
+        s.request().ignore.push_back(raw);
+        return std::string();
+    }),
+    valueOption("--method", [](ParseState& s, const fs::path&, const std::string& t) {
+        if (t.empty()) return std::string("--method needs a method key, e.g. dhash");
+        s.request().algo = t;
+        s.methodGiven = true;
+        return std::string();
+    }),
+    valueOption("--threshold", [](ParseState& s, const fs::path&, const std::string& t) {
+        return parsePercent(t, s.request().threshold)
+                   ? std::string()
+                   : "--threshold wants a number from 0 to 100, not \"" + t + "\"";
+    }),
+    valueOption("--hash-size", [](ParseState& s, const fs::path&, const std::string& t) {
+        return parseInt(t, 8, 64, s.request().hashSize)
+                   ? std::string()
+                   : "--hash-size wants a whole number from 8 to 64, not \"" + t + "\"";
+    }),
+    valueOption("--threads", [](ParseState& s, const fs::path&, const std::string& t) {
+        return parseInt(t, 1, 1024, s.options().threads)
+                   ? std::string()
+                   : "--threads wants a whole number from 1 to 1024, not \"" + t + "\"";
+    }),
+    valueOption("--cache", [](ParseState& s, const fs::path& raw, const std::string&) {
+        s.request().cachePath = raw;
+        s.cacheGiven = true;
+        return std::string();
+    }),
+    valueOption("--json", [](ParseState& s, const fs::path& raw, const std::string&) {
+        s.options().jsonPath = raw;
+        return std::string();
+    }),
+    valueOption("--csv", [](ParseState& s, const fs::path& raw, const std::string&) {
+        s.options().csvPath = raw;
+        return std::string();
+    }),
+    valueOption("--move-to", [](ParseState& s, const fs::path& raw, const std::string&) {
+        s.moveTo = raw;
+        return std::string();
+    }),
+};
+
+const OptionRow* findOption(std::string_view name) {
+    for (const OptionRow& row : kOptions)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+// Applies the option args[i], which starts with '-'; an option with a value
+// as the next argument moves i past it. Returns an error text or "".
+std::string applyOption(ParseState& s, const std::vector<fs::path>& args, size_t& i,
+                        const std::string& text) {
+    if (const OptionRow* row = findOption(text); row && row->flag) {
+        row->flag(s);
+        return {};
+    }
+    // "--name=value" or "--name value"; the value keeps the native form. A
+    // flag given a value is no option at all.
+    std::string name = text;
+    std::optional<fs::path> raw;
+    if (const size_t eq = text.find('='); eq != std::string::npos && text.rfind("--", 0) == 0) {
+        name = text.substr(0, eq);
+        const auto& native = args[i].native();
+        raw = fs::path(native.substr(native.find(typename fs::path::value_type('=')) + 1));
+    }
+    const OptionRow* row = findOption(name);
+    if (!row || !row->value) return "unknown option " + name + " (see --help)";
+    if (!raw) {
+        if (i + 1 >= args.size()) return name + " needs a value (see --help)";
+        raw = args[++i];
+    }
+    return row->value(s, *raw, pathUtf8(*raw));
+}
+
+// The first rule the options break together, or "".
+std::string combinationError(const ParseState& s) {
+    const CliOptions& o = s.po.options;
+    const bool acting = s.recycle || s.moveTo;
+    const std::string action = s.recycle ? "--recycle" : "--move-to";
+    if (o.request.folders.empty()) return "no folder given: name at least one folder to search (see --help)";
+    if (s.exact && s.methodGiven) return "--exact and --method exclude each other";
+    if (s.cacheGiven && s.noCache) return "--cache and --no-cache exclude each other";
+    if (s.recycle && s.moveTo) return "--recycle and --move-to exclude each other";
+    if (o.print0 && !o.listSelected) return "--print0 ends the paths of --list-selected: add --list-selected";
+    if (o.listSelected && !o.autoSelect)
+        return "--list-selected prints the files that --auto-select ticks: add --auto-select";
+    if (acting && !o.autoSelect)
+        return action + " acts on the files that --auto-select ticks: add --auto-select";
+    if (acting && !o.yes) return action + " changes files: add --yes to confirm (try --list-selected first)";
+    return {};
+}
+
+// Turns what the options said into the request and the action.
+void settle(ParseState& s) {
+    CliOptions& o = s.po.options;
+    if (s.exact) o.request.algo = "exact";
+    if (s.noCache) o.request.cachePath.clear();
+    o.useDefaultCache = !s.cacheGiven && !s.noCache;
+    if (s.recycle) o.action = FileAction::Recycle;
+    if (s.moveTo) {
+        o.action = FileAction::MoveTo;
+        o.moveTo = *s.moveTo;
+    }
+}
+
+}  // namespace
+
+ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
+    ParseState s;
     bool onlyFolders = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string text = pathUtf8(args[i]);
         if (onlyFolders || text.empty() || text[0] != '-' || text == "-") {
-            rq.folders.push_back(args[i]);
+            s.request().folders.push_back(args[i]);
             continue;
         }
         if (text == "--") {
             onlyFolders = true;
             continue;
         }
-        if (auto f = flags.find(text); f != flags.end()) {
-            f->second();
-            continue;
-        }
-        // "--name=value" or "--name value"; the value keeps the native form.
-        std::string name = text;
-        std::optional<fs::path> raw;
-        if (const size_t eq = text.find('='); eq != std::string::npos && text.rfind("--", 0) == 0) {
-            name = text.substr(0, eq);
-            const auto& native = args[i].native();
-            raw = fs::path(native.substr(native.find(typename fs::path::value_type('=')) + 1));
-        }
-        const auto v = valued.find(name);
-        if (v == valued.end()) {
-            po.error = "unknown option " + name + " (see --help)";
-            return po;
-        }
-        if (!raw) {
-            if (i + 1 >= args.size()) {
-                po.error = name + " needs a value (see --help)";
-                return po;
-            }
-            raw = args[++i];
-        }
-        if (std::string e = v->second(*raw, pathUtf8(*raw)); !e.empty()) {
-            po.error = e;
-            return po;
+        if (std::string e = applyOption(s, args, i, text); !e.empty()) {
+            s.po.error = e;
+            return s.po;
         }
     }
-    if (po.showHelp || po.showVersion) return po;
-
-    if (rq.folders.empty()) {
-        po.error = "no folder given: name at least one folder to search (see --help)";
-    } else if (exact && methodGiven) {
-        po.error = "--exact and --method exclude each other";
-    } else if (cacheGiven && noCache) {
-        po.error = "--cache and --no-cache exclude each other";
-    } else if (recycle && moveTo) {
-        po.error = "--recycle and --move-to exclude each other";
-    } else if (o.print0 && !o.listSelected) {
-        po.error = "--print0 ends the paths of --list-selected: add --list-selected";
-    } else if (o.listSelected && !o.autoSelect) {
-        po.error = "--list-selected prints the files that --auto-select ticks: add --auto-select";
-    } else if ((recycle || moveTo) && !o.autoSelect) {
-        po.error = std::string(recycle ? "--recycle" : "--move-to") +
-                   " acts on the files that --auto-select ticks: add --auto-select";
-    } else if ((recycle || moveTo) && !o.yes) {
-        po.error = std::string(recycle ? "--recycle" : "--move-to") +
-                   " changes files: add --yes to confirm (try --list-selected first)";
-    }
-    if (!po.error.empty()) return po;
-
-    if (exact) rq.algo = "exact";
-    if (noCache) rq.cachePath.clear();
-    o.useDefaultCache = !cacheGiven && !noCache;
-    if (recycle) o.action = FileAction::Recycle;
-    if (moveTo) {
-        o.action = FileAction::MoveTo;
-        o.moveTo = *moveTo;
-    }
-    return po;
+    if (s.po.showHelp || s.po.showVersion) return s.po;
+    s.po.error = combinationError(s);
+    if (s.po.error.empty()) settle(s);
+    return s.po;
 }
 
 }  // namespace imagotwin::cli

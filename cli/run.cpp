@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cache/feature_cache.h"
@@ -145,8 +146,9 @@ int runCli(const std::vector<fs::path>& args, CliEnvironment& env) {
 
 namespace {
 
-int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
-    ParseOutcome parsed = parseCommandLine(args);
+// --help, --version and a command line that cannot run: their exit status;
+// nullopt when a search is to run.
+std::optional<int> answerWithoutSearch(const ParseOutcome& parsed, CliEnvironment& env) {
     if (!parsed.error.empty()) {
         env.err << kProgram << parsed.error << "\n";
         return kExitUsage;
@@ -160,7 +162,13 @@ int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
         env.out << "imagotwin-cli " << IMAGOTWIN_VERSION << "\n";
         return kExitOk;
     }
-    CliOptions& o = parsed.options;
+    return std::nullopt;
+}
+
+// Checks the folders and the cache file before the search. A missing --move-to
+// folder ends the run (its exit status); a cache file that must not be
+// replaced is dropped from the request and sets cacheRefused.
+std::optional<int> prepareSearch(CliOptions& o, CliEnvironment& env, bool& cacheRefused) {
     std::error_code ec;
     if (o.action == FileAction::MoveTo && !fs::is_directory(o.moveTo, ec)) {
         env.err << kProgram << "--move-to: no such folder: " << pathUtf8(o.moveTo) << "\n";
@@ -171,7 +179,6 @@ int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
             env.err << kProgram << "warning: not a folder, nothing found there: " << pathUtf8(folder)
                     << "\n";
     if (o.useDefaultCache) o.request.cachePath = defaultCachePath();
-    bool cacheRefused = false;
     if (!o.request.cachePath.empty()) {
         std::string why;
         if (!cacheFileReplaceable(o.request.cachePath, why)) {
@@ -181,7 +188,12 @@ int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
             cacheRefused = true;
         }
     }
+    return std::nullopt;
+}
 
+// The search, with the progress line on standard error and, for --timings,
+// the phase times of a search that ran to its end.
+SearchResult searchWithProgress(const CliOptions& o, CliEnvironment& env) {
     static const std::atomic<bool> neverCancelled{false};
     ProgressMonitor progress(env.err, env.stderrIsTerminal && !o.quiet);
     const ProgressSink sink = [&progress](const char* key, uint64_t done, uint64_t total) {
@@ -191,80 +203,116 @@ int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
     SearchResult result = o.threads > 0 ? runSearch(o.request, sink, cancel, unsigned(o.threads))
                                         : runSearch(o.request, sink, cancel);
     progress.stop();
+    if (o.timings && result.error.empty() && !result.cancelled) printTimings(env.err, progress, result);
+    return result;
+}
 
+// A search that did not run or was cancelled: its exit status after saying so.
+std::optional<int> unfinishedSearch(const SearchResult& result, CliEnvironment& env) {
     if (!result.error.empty()) {
         env.err << kProgram << result.error << "\n";
         return kExitUsage;
     }
-    if (o.timings && !result.cancelled) printTimings(env.err, progress, result);
     if (result.cancelled) {
         env.err << kProgram << "search cancelled after " << plural(result.filesFound, "file", "files")
                 << " were found; nothing was exported or changed\n";
         return kExitCancelled;
     }
+    return std::nullopt;
+}
 
-    ResultViewState state(result.files.size());
-    if (o.autoSelect) autoSelect(result, state);
-    const DisplayRows rows = storedOrderRows(result, state);
-
-    int status = cacheRefused ? kExitIncomplete : kExitOk;
+// Standard output: the ticked paths for --list-selected, else the summary and
+// the groups unless --quiet. false when a path had to be left out of the list.
+bool printResult(CliEnvironment& env, const CliOptions& o, const SearchResult& result,
+                 const ResultViewState& state, const DisplayRows& rows) {
+    bool complete = true;
     errno = 0;
     if (o.listSelected) {
-        if (!listSelected(env, result, actionTargets(rows.files, state), o.print0)) status = kExitIncomplete;
+        complete = listSelected(env, result, actionTargets(rows.files, state), o.print0);
     } else if (!o.quiet) {
         printSummary(env.out, o.request, result);
         printGroups(env.out, result, state, o.autoSelect);
     }
     flushOutput(env);
+    return complete;
+}
 
-    // The exports record what the search found, before any file is touched.
+// The JSON and CSV exports; false when one of them failed (named on err).
+bool writeExports(CliEnvironment& env, const CliOptions& o, const SearchResult& result,
+                  const ResultViewState& state) {
+    bool ok = true;
     const ExportSnapshot snapshot = makeExportSnapshot(result, state);
     const std::pair<const std::optional<fs::path>*, bool> exports[] = {{&o.jsonPath, true},
                                                                        {&o.csvPath, false}};
     for (const auto& [target, json] : exports) {
         if (!*target) continue;
         std::string error;
-        const bool ok = json ? WriteJsonExport(**target, snapshot, error)
-                             : WriteCsvExport(**target, snapshot, error);
-        if (!ok) {
+        const bool written = json ? WriteJsonExport(**target, snapshot, error)
+                                  : WriteCsvExport(**target, snapshot, error);
+        if (!written) {
             env.err << kProgram << pathUtf8(**target) << ": " << error << "\n";
-            status = kExitIncomplete;
+            ok = false;
         }
     }
+    return ok;
+}
 
-    if (o.action != FileAction::None) {
-        const std::vector<size_t> targets = actionTargets(rows.files, state);
-        if (const auto g = firstGroupWithAllTicked(result, state)) {
-            env.err << kProgram << "every copy in group " << *g + 1
-                    << " is ticked; nothing was changed\n";
-            return kExitIncomplete;
-        }
-        if (targets.empty()) {
-            if (!o.quiet) env.out << "No file is ticked; nothing was changed.\n";
-            return status;
-        }
-        ActionReport report;
-        if (o.action == FileAction::MoveTo) {
-            report = runFileAction(result, state, targets,
-                                   [&](const fs::path& p) { return moveFileToFolder(p, o.moveTo); });
-        } else {
-            report = runFileAction(result, state, targets, [](const fs::path& p) { return recycleFile(p); });
-        }
-        if (!o.quiet) {
-            env.out << plural(report.succeeded, "file", "files")
-                    << (o.action == FileAction::MoveTo ? " moved to " + pathUtf8(o.moveTo)
-                                                       : std::string(" moved to the trash"))
-                    << ".\n";
-            if (report.skipped > 0)
-                env.out << plural(report.skipped, "file", "files") << " already in " << pathUtf8(o.moveTo)
-                        << ", left alone.\n";
-        }
-        if (report.failed > 0) {
-            env.err << report.succeeded << " succeeded, " << report.failed << " failed:"
-                    << report.failureLines << "\n";
-            status = kExitIncomplete;
-        }
+// --move-to or --recycle on the ticked files. Returns status, or
+// kExitIncomplete when the action was refused or a file failed.
+int actOnTicked(CliEnvironment& env, const CliOptions& o, const SearchResult& result,
+                ResultViewState& state, const DisplayRows& rows, int status) {
+    const std::vector<size_t> targets = actionTargets(rows.files, state);
+    if (const auto g = firstGroupWithAllTicked(result, state)) {
+        env.err << kProgram << "every copy in group " << *g + 1 << " is ticked; nothing was changed\n";
+        return kExitIncomplete;
     }
+    if (targets.empty()) {
+        if (!o.quiet) env.out << "No file is ticked; nothing was changed.\n";
+        return status;
+    }
+    ActionReport report;
+    if (o.action == FileAction::MoveTo) {
+        report = runFileAction(result, state, targets,
+                               [&](const fs::path& p) { return moveFileToFolder(p, o.moveTo); });
+    } else {
+        report = runFileAction(result, state, targets, [](const fs::path& p) { return recycleFile(p); });
+    }
+    if (!o.quiet) {
+        env.out << plural(report.succeeded, "file", "files")
+                << (o.action == FileAction::MoveTo ? " moved to " + pathUtf8(o.moveTo)
+                                                   : std::string(" moved to the trash"))
+                << ".\n";
+        if (report.skipped > 0)
+            env.out << plural(report.skipped, "file", "files") << " already in " << pathUtf8(o.moveTo)
+                    << ", left alone.\n";
+    }
+    if (report.failed > 0) {
+        env.err << report.succeeded << " succeeded, " << report.failed << " failed:" << report.failureLines
+                << "\n";
+        return kExitIncomplete;
+    }
+    return status;
+}
+
+// parse -> prepare -> search -> print -> export -> act.
+int runCliChecked(const std::vector<fs::path>& args, CliEnvironment& env) {
+    ParseOutcome parsed = parseCommandLine(args);
+    if (const auto status = answerWithoutSearch(parsed, env)) return *status;
+    CliOptions& o = parsed.options;
+    bool cacheRefused = false;
+    if (const auto status = prepareSearch(o, env, cacheRefused)) return *status;
+    const SearchResult result = searchWithProgress(o, env);
+    if (const auto status = unfinishedSearch(result, env)) return *status;
+
+    ResultViewState state(result.files.size());
+    if (o.autoSelect) autoSelect(result, state);
+    const DisplayRows rows = storedOrderRows(result, state);
+
+    int status = cacheRefused ? kExitIncomplete : kExitOk;
+    if (!printResult(env, o, result, state, rows)) status = kExitIncomplete;
+    // The exports record what the search found, before any file is touched.
+    if (!writeExports(env, o, result, state)) status = kExitIncomplete;
+    if (o.action != FileAction::None) status = actOnTicked(env, o, result, state, rows, status);
     return status;
 }
 

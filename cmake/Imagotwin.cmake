@@ -52,6 +52,30 @@ if(IMAGOTWIN_TESTS AND NOT TARGET gtest)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
+# imagotwin_library(name SOURCES ... [WIN32_SOURCES ...] [POSIX_SOURCES ...]
+#                   [LIBS ...] [WIN32_LIBS ...] [POSIX_LIBS ...])
+# The static library of one folder: its portable sources plus, in the Windows
+# builds, the *_win.cpp ones, elsewhere the *_posix.cpp ones. Each LIBS list
+# goes to target_link_libraries as written, so it starts with PUBLIC or
+# PRIVATE. Users include its headers as "folder/file.h".
+function(imagotwin_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;WIN32_SOURCES;POSIX_SOURCES;LIBS;WIN32_LIBS;POSIX_LIBS" ${ARGN})
+  if(WIN32)
+    add_library(${name} STATIC ${L_SOURCES} ${L_WIN32_SOURCES})
+    set(_platform_libs ${L_WIN32_LIBS})
+  else()
+    add_library(${name} STATIC ${L_SOURCES} ${L_POSIX_SOURCES})
+    set(_platform_libs ${L_POSIX_LIBS})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(L_LIBS)
+    target_link_libraries(${name} ${L_LIBS})
+  endif()
+  if(_platform_libs)
+    target_link_libraries(${name} ${_platform_libs})
+  endif()
+endfunction()
+
 # imagotwin_test(name SOURCES a.cpp b.cpp LIBS lib...)
 # One executable per test file group, registered with CTest. Windows builds run
 # it through the Wine wrapper (CMAKE_CROSSCOMPILING_EMULATOR).
@@ -76,13 +100,18 @@ function(imagotwin_bench name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/bench)
 endfunction()
 
-# imagotwin_fuzz(name SOURCES ... LIBS ...): a libFuzzer target, built only in
-# the fuzz configuration (clang, -fsanitize=fuzzer,address,undefined).
+# imagotwin_fuzz(name LIBS ... [SOURCES ...]): a libFuzzer target, built only in
+# the fuzz configuration (clang, -fsanitize=fuzzer,address,undefined). A fuzz
+# target lives beside the library it exercises, as fuzz/<name>.cpp in that
+# folder (the default source); its seeds are in tests/fuzz-seeds/<name>/.
 function(imagotwin_fuzz name)
   if(NOT IMAGOTWIN_FUZZ)
     return()
   endif()
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SOURCES)
+    set(F_SOURCES fuzz/${name}.cpp)
+  endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -27,6 +27,11 @@ inline constexpr const char* kPhaseIndex = "Index";             // (0, N) before
 inline constexpr const char* kPhaseCompare = "Vergleiche";      // per compared image: (done, N)
 inline constexpr const char* kPhaseGroup = "Gruppiere";         // (0, N) before exact grouping
 
+// Calls the sink when there is one; tests pass none.
+inline void reportProgress(const ProgressSink& sink, const char* phase, uint64_t done, uint64_t total) {
+    if (sink) sink(phase, done, total);
+}
+
 // Images are decoded to at most this many pixels on their longer side.
 inline constexpr int32_t kDecodeMaxSide = 512;
 // Memory that the decodes of all workers may hold at once; a worker whose

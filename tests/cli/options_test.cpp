@@ -96,6 +96,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"-r"}, "no folder given: name at least one folder to search (see --help)"},
         {{"--frobnicate", "x"}, "unknown option --frobnicate (see --help)"},
         {{"--treshold=5", "x"}, "unknown option --treshold (see --help)"},
+        {{"--recursive=yes", "x"}, "unknown option --recursive (see --help)"},  // a flag takes no value
+        {{"-r=yes", "x"}, "unknown option -r=yes (see --help)"},
         {{"x", "--threshold"}, "--threshold needs a value (see --help)"},
         {{"--threshold", "abc", "x"}, "--threshold wants a number from 0 to 100, not \"abc\""},
         {{"--threshold", "101", "x"}, "--threshold wants a number from 0 to 100, not \"101\""},
