@@ -9,6 +9,7 @@
 
 #include "cache/feature_cache.h"
 #include "methods/method_table.h"
+#include "common/path_text.h"
 #include "results/export.h"
 
 namespace imagotwin::cli {
@@ -101,7 +102,7 @@ Examples:
   imagotwin-cli -r --mirror --threshold 85 --json dupes.json ~/Pictures
   imagotwin-cli -r --exact --auto-select --list-selected ~/Pictures
   imagotwin-cli -r --auto-select --move-to ~/dupes --yes ~/Pictures
-)" + std::string("\nThe default cache file here is ") + pathUtf8(defaultCachePath()) + "\n";
+)" + std::string("\nThe default cache file here is ") + pathReadableUtf8(defaultCachePath()) + "\n";
 }
 
 namespace {
@@ -213,7 +214,7 @@ ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
 
     bool onlyFolders = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string text = pathUtf8(args[i]);
+        const std::string text = pathReadableUtf8(args[i]);
         if (onlyFolders || text.empty() || text[0] != '-' || text == "-") {
             rq.folders.push_back(args[i]);
             continue;
@@ -246,7 +247,7 @@ ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
             }
             raw = args[++i];
         }
-        if (std::string e = v->second(*raw, pathUtf8(*raw)); !e.empty()) {
+        if (std::string e = v->second(*raw, pathReadableUtf8(*raw)); !e.empty()) {
             po.error = e;
             return po;
         }

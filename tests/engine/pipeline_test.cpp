@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cache/feature_cache.h"
-#include "cache/path_utf8.h"
+#include "common/path_text.h"
 #include "common/temp_folder.h"
 #include "engine/cache_tag.h"
 #include "engine/file_system.h"
@@ -355,7 +355,7 @@ TEST(Search, CacheServesUnchangedFiles) {
     FeatureCache cache;
     ASSERT_TRUE(cache.load(r.cachePath));
     EXPECT_EQ(cache.size(), 5u);  // every analysed file, the single-colour one included
-    EXPECT_NE(cache.find("dhash:16@v2|" + pathToUtf8(images / "a.bmp")), nullptr);
+    EXPECT_NE(cache.find("dhash:16@v2|" + pathKeyUtf8(images / "a.bmp")), nullptr);
 
     Outcome second = search(r);
     expectInvariants(second.result);
@@ -375,9 +375,9 @@ TEST(Search, CacheServesUnchangedFiles) {
     Outcome third = search(r);
     EXPECT_EQ(third.result.fromCache, 2u);
     ASSERT_TRUE(cache.load(r.cachePath));
-    EXPECT_EQ(cache.find("dhash:16@v2|" + pathToUtf8(images / "c.bmp")), nullptr);
-    EXPECT_EQ(cache.find("dhash:8@v2|" + pathToUtf8(images / "c.bmp")), nullptr);
-    EXPECT_NE(cache.find("dhash:16@v2|" + pathToUtf8(images / "c2.bmp")), nullptr);
+    EXPECT_EQ(cache.find("dhash:16@v2|" + pathKeyUtf8(images / "c.bmp")), nullptr);
+    EXPECT_EQ(cache.find("dhash:8@v2|" + pathKeyUtf8(images / "c.bmp")), nullptr);
+    EXPECT_NE(cache.find("dhash:16@v2|" + pathKeyUtf8(images / "c2.bmp")), nullptr);
 }
 
 TEST(Search, DamagedCacheIsReplacedAndNoCacheMeansNoFile) {
