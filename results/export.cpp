@@ -1,11 +1,11 @@
 #include "results/export.h"
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <system_error>
 
 #include "cache/replace_file.h"
+#include "common/ascii.h"
 #include "common/path_text.h"
 
 namespace imagotwin {
@@ -38,9 +38,7 @@ bool exportWantsJson(const std::filesystem::path& chosen) {
     if (name == "." || name == "..") return false;
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".json";
+    return asciiLower(std::string_view(name).substr(dot)) == ".json";
 }
 
 namespace {
