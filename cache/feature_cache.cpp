@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "cache/path_utf8.h"
+#include "common/path_text.h"
 #include "cache/replace_file.h"
 
 namespace imagotwin {
@@ -127,7 +127,7 @@ size_t FeatureCache::prune() {
         bool keep = false;
         if (bar != std::string::npos) {
             std::error_code ec;
-            keep = std::filesystem::exists(pathFromUtf8(std::string_view(it->first).substr(bar + 1)), ec) &&
+            keep = std::filesystem::exists(pathFromKeyUtf8(std::string_view(it->first).substr(bar + 1)), ec) &&
                    !ec;
         }
         if (keep) {

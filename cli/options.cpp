@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cache/feature_cache.h"
+#include "common/path_text.h"
 #include "methods/method_table.h"
 #include "results/export.h"
 
@@ -100,7 +101,7 @@ Examples:
   imagotwin-cli -r --mirror --threshold 85 --json dupes.json ~/Pictures
   imagotwin-cli -r --exact --auto-select --list-selected ~/Pictures
   imagotwin-cli -r --auto-select --move-to ~/dupes --yes ~/Pictures
-)" + std::string("\nThe default cache file here is ") + pathUtf8(defaultCachePath()) + "\n";
+)" + std::string("\nThe default cache file here is ") + pathReadableUtf8(defaultCachePath()) + "\n";
 }
 
 namespace {
@@ -256,7 +257,7 @@ std::string applyOption(ParseState& s, const std::vector<fs::path>& args, size_t
         if (i + 1 >= args.size()) return name + " needs a value (see --help)";
         raw = args[++i];
     }
-    return row->value(s, *raw, pathUtf8(*raw));
+    return row->value(s, *raw, pathReadableUtf8(*raw));
 }
 
 // The first rule the options break together, or "".
@@ -296,7 +297,7 @@ ParseOutcome parseCommandLine(const std::vector<fs::path>& args) {
     ParseState s;
     bool onlyFolders = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string text = pathUtf8(args[i]);
+        const std::string text = pathReadableUtf8(args[i]);
         if (onlyFolders || text.empty() || text[0] != '-' || text == "-") {
             s.request().folders.push_back(args[i]);
             continue;

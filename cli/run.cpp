@@ -10,6 +10,7 @@
 #include "cli/listing.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "common/path_text.h"
 #include "engine/pipeline.h"
 #include "results/export.h"
 #include "results/file_ops.h"
@@ -59,7 +60,7 @@ void printGroups(std::ostream& out, const SearchResult& r, const ResultViewState
             std::snprintf(line, sizeof line, "%s%9s  %12llu B  %11s  ",
                           marks ? (state.isTicked(m.index) ? "  [x] " : "  [ ] ") : "  ",
                           similarity.c_str(), static_cast<unsigned long long>(f.size), dims.c_str());
-            out << line << escapeControls(pathUtf8(f.path)) << "\n";
+            out << line << escapeControls(pathReadableUtf8(f.path)) << "\n";
         }
     }
 }
@@ -90,7 +91,7 @@ void printTimings(std::ostream& err, const ProgressMonitor& p, const SearchResul
 // on Linux, UTF-8 on Windows.
 std::string scriptPath(const fs::path& p) {
 #ifdef _WIN32
-    return pathUtf8(p);
+    return pathReadableUtf8(p);
 #else
     return p.native();
 #endif
@@ -108,7 +109,7 @@ bool listSelected(CliEnvironment& env, const SearchResult& result, const std::ve
             env.out << p << '\0';
         } else if (p.find_first_of("\n\r") != std::string::npos) {
             env.err << kProgram << "left out of the list, its name holds a line break (use --print0): "
-                    << escapeControls(pathUtf8(result.files[i].path)) << "\n";
+                    << escapeControls(pathReadableUtf8(result.files[i].path)) << "\n";
             complete = false;
         } else {
             env.out << p << "\n";
@@ -171,18 +172,18 @@ std::optional<int> answerWithoutSearch(const ParseOutcome& parsed, CliEnvironmen
 std::optional<int> prepareSearch(CliOptions& o, CliEnvironment& env, bool& cacheRefused) {
     std::error_code ec;
     if (o.action == FileAction::MoveTo && !fs::is_directory(o.moveTo, ec)) {
-        env.err << kProgram << "--move-to: no such folder: " << pathUtf8(o.moveTo) << "\n";
+        env.err << kProgram << "--move-to: no such folder: " << pathReadableUtf8(o.moveTo) << "\n";
         return kExitUsage;
     }
     for (const fs::path& folder : o.request.folders)
         if (!fs::is_directory(folder, ec))
-            env.err << kProgram << "warning: not a folder, nothing found there: " << pathUtf8(folder)
+            env.err << kProgram << "warning: not a folder, nothing found there: " << pathReadableUtf8(folder)
                     << "\n";
     if (o.useDefaultCache) o.request.cachePath = defaultCachePath();
     if (!o.request.cachePath.empty()) {
         std::string why;
         if (!cacheFileReplaceable(o.request.cachePath, why)) {
-            env.err << kProgram << "cache file " << pathUtf8(o.request.cachePath) << " " << why
+            env.err << kProgram << "cache file " << pathReadableUtf8(o.request.cachePath) << " " << why
                     << "; it is left untouched and this search runs without a cache\n";
             o.request.cachePath.clear();
             cacheRefused = true;
@@ -250,7 +251,7 @@ bool writeExports(CliEnvironment& env, const CliOptions& o, const SearchResult& 
         const bool written = json ? WriteJsonExport(**target, snapshot, error)
                                   : WriteCsvExport(**target, snapshot, error);
         if (!written) {
-            env.err << kProgram << pathUtf8(**target) << ": " << error << "\n";
+            env.err << kProgram << pathReadableUtf8(**target) << ": " << error << "\n";
             ok = false;
         }
     }
@@ -279,11 +280,11 @@ int actOnTicked(CliEnvironment& env, const CliOptions& o, const SearchResult& re
     }
     if (!o.quiet) {
         env.out << plural(report.succeeded, "file", "files")
-                << (o.action == FileAction::MoveTo ? " moved to " + pathUtf8(o.moveTo)
+                << (o.action == FileAction::MoveTo ? " moved to " + pathReadableUtf8(o.moveTo)
                                                    : std::string(" moved to the trash"))
                 << ".\n";
         if (report.skipped > 0)
-            env.out << plural(report.skipped, "file", "files") << " already in " << pathUtf8(o.moveTo)
+            env.out << plural(report.skipped, "file", "files") << " already in " << pathReadableUtf8(o.moveTo)
                     << ", left alone.\n";
     }
     if (report.failed > 0) {

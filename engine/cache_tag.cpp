@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "cache/path_utf8.h"
+#include "common/path_text.h"
 #include "methods/method_table.h"
 
 namespace imagotwin {
@@ -34,7 +34,7 @@ std::string cacheKey(const std::string& tag, const std::filesystem::path& path) 
     if (ec) full = path;
     std::string key = tag;
     key += '|';
-    key += pathToUtf8(full.lexically_normal());
+    key += pathKeyUtf8(full.lexically_normal());
     return key;
 }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "common/ascii.h"
 #include "engine/file_system.h"
 
 namespace imagotwin {
@@ -34,7 +35,7 @@ bool hasImageExtension(const std::filesystem::path& path) {
         // Every accepted extension is ASCII, so anything else cannot match.
         const auto u = static_cast<std::make_unsigned_t<std::remove_const_t<decltype(c)>>>(c);
         if (u > 0x7F) return false;
-        lower.push_back(char(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u));
+        lower.push_back(char(asciiLower(c)));
     }
     return std::find(kExtensions.begin(), kExtensions.end(), lower) != kExtensions.end();
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/ascii.h"
+
 namespace imagotwin {
 
 static_assert(std::endian::native == std::endian::little, "hash words are stored little-endian");
@@ -19,7 +21,7 @@ std::string foldAscii(const std::filesystem::path& p) {
     for (const auto c : p.native()) {
         const auto u = static_cast<std::make_unsigned_t<std::remove_const_t<decltype(c)>>>(c);
         if (u < 0x80) {
-            out.push_back(char(u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u));
+            out.push_back(char(asciiLower(c)));
         } else {
             // Keep every other code unit distinct and unchanged.
             for (size_t i = 0; i < sizeof(c); ++i) out.push_back(char(uint8_t(u >> (8 * i))));

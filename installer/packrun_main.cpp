@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/utf.h"
 #include "installer/packrun_resource.h"
 #include "installer/packrun_text.h"
 #include "zip/zip_reader.h"
@@ -33,14 +34,7 @@ std::wstring testSetting(const wchar_t* name) {
     return n > 0 && n < 1040 ? std::wstring(buf, n) : std::wstring();
 }
 
-std::string toUtf8(const std::wstring& s) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr,
-                        nullptr);
-    return out;
-}
+std::string toUtf8(const std::wstring& s) { return wideToUtf8(s, LoneSurrogates::Replace); }
 #endif
 
 void showHelp() {

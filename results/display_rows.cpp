@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/ascii.h"
 #include "common/utf.h"
 #include "results/export.h"
 #include "results/view_state.h"
@@ -56,7 +57,7 @@ uint64_t pixelsOf(const ResultFile& f) {
 }
 
 char16_t lowerUnit(char16_t u) {
-    if (u >= u'A' && u <= u'Z') return char16_t(u + 0x20);
+    if (u < 0x80) return asciiLower(u);
     if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return char16_t(u + 0x20);     // Latin-1
     if (u >= 0x391 && u <= 0x3A9 && u != 0x3A2) return char16_t(u + 0x20);  // Greek
     if (u >= 0x410 && u <= 0x42F) return char16_t(u + 0x20);                 // Cyrillic

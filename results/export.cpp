@@ -1,12 +1,12 @@
 #include "results/export.h"
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <system_error>
 
 #include "cache/replace_file.h"
-#include "common/utf.h"
+#include "common/ascii.h"
+#include "common/path_text.h"
 
 namespace imagotwin {
 
@@ -33,38 +33,12 @@ std::string formatPercent(float value) {
     return std::string(buf, r.ptr);
 }
 
-std::string pathUtf8(const std::filesystem::path& path) {
-#ifdef _WIN32
-    // The library conversion throws on a lone surrogate, which a Windows file
-    // name may hold; that unit becomes U+FFFD instead.
-    return wideToUtf8(path.native(), LoneSurrogates::Replace);
-#else
-    // Linux names are bytes; one that is not UTF-8 would make the JSON
-    // unreadable, so each invalid byte becomes U+FFFD. Valid names pass
-    // through unchanged.
-    const std::string& bytes = path.native();
-    return utf16ToUtf8(utf8ToUtf16(bytes, LoneSurrogates::Replace), LoneSurrogates::Replace);
-#endif
-}
-
-std::string fileNameUtf8(const std::filesystem::path& path) {
-    const std::string s = pathUtf8(path);
-#ifdef _WIN32
-    const size_t cut = s.find_last_of("\\/");
-#else
-    const size_t cut = s.find_last_of('/');
-#endif
-    return cut == std::string::npos ? s : s.substr(cut + 1);
-}
-
 bool exportWantsJson(const std::filesystem::path& chosen) {
-    const std::string name = fileNameUtf8(chosen);
+    const std::string name = fileNameReadableUtf8(chosen);
     if (name == "." || name == "..") return false;
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".json";
+    return asciiLower(std::string_view(name).substr(dot)) == ".json";
 }
 
 namespace {
@@ -158,7 +132,7 @@ std::string jsonExportText(const ExportSnapshot& snap) {
             const ResultFile& f = fileOf(snap, group[k]);
             if (k > 0) out += ',';
             out += "\n        {\"path\": \"";
-            appendJsonEscaped(out, pathUtf8(f.path));
+            appendJsonEscaped(out, pathReadableUtf8(f.path));
             out += "\", \"size\": ";
             appendInt(out, f.size);
             out += ", \"width\": ";
@@ -190,7 +164,7 @@ std::string csvExportText(const ExportSnapshot& snap) {
             out += ',';
             appendInt(out, f.height);
             out += ",\"";
-            for (char ch : pathUtf8(f.path)) {
+            for (char ch : pathReadableUtf8(f.path)) {
                 if (ch == '"') out += '"';
                 out += ch;
             }
@@ -215,7 +189,7 @@ bool writeFileNameList(const std::filesystem::path& target, const SearchResult& 
     std::string bytes = "\xEF\xBB\xBF";
     for (size_t i : displayRows) {
         if (i >= result.files.size() || !state.isTicked(i) || state.isRemoved(i)) continue;
-        bytes += fileNameUtf8(result.files[i].path);
+        bytes += fileNameReadableUtf8(result.files[i].path);
         bytes += "\r\n";
     }
     std::string error;

@@ -6,7 +6,8 @@
 //   if (!imagotwin::WriteJsonExport(L"out.json", snap, error)) report(error);
 //
 // Both files are written byte for byte the same on every build: "%.1f" figures
-// go through formatPercent, paths are written as raw UTF-8.
+// go through formatPercent, paths are written as raw UTF-8 in their readable
+// form (pathReadableUtf8).
 #pragma once
 
 #include <cstddef>
@@ -65,14 +66,5 @@ std::string formatPercent(float value);
 // written.
 bool writeFileNameList(const std::filesystem::path& target, const SearchResult& result,
                        const ResultViewState& state, const std::vector<size_t>& displayRows);
-
-// The last component of a path as UTF-8: after the last separator of the
-// platform ("/" everywhere, and "\" as well on Windows).
-std::string fileNameUtf8(const std::filesystem::path& path);
-
-// The path as UTF-8 text for people and other programs: an unpaired
-// surrogate (Windows) or a byte that is not UTF-8 (Linux) becomes U+FFFD;
-// every valid name comes out unchanged.
-std::string pathUtf8(const std::filesystem::path& path);
 
 }  // namespace imagotwin

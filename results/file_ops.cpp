@@ -1,7 +1,7 @@
 #include "results/file_ops.h"
 
 #include "engine/file_system.h"
-#include "results/export.h"
+#include "common/path_text.h"
 
 namespace imagotwin {
 
@@ -128,7 +128,7 @@ ActionReport runFileAction(const SearchResult& result, ResultViewState& state,
             ++report.failed;
             if (report.failed <= kListedFailures) {
                 report.failureLines += '\n';
-                report.failureLines += fileNameUtf8(result.files[i].path);
+                report.failureLines += fileNameReadableUtf8(result.files[i].path);
                 report.failureLines += ": ";
                 report.failureLines += r.error;
             }

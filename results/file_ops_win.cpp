@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "results/export.h"
+#include "common/utf.h"
 
 namespace imagotwin {
 
@@ -22,7 +22,7 @@ std::string systemErrorText(const std::error_code& ec) {
     LocalFree(buf);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
         text.pop_back();
-    return pathUtf8(fs::path(text));
+    return wideToUtf8(text, LoneSurrogates::Replace);
 }
 
 bool renameNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec) {

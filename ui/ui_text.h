@@ -122,7 +122,10 @@ UiString FormatUiText(int id, const Args&... args) {
     return formatUiString(UiText(id), list);
 }
 
-UiString uiStringFromUtf8(std::string_view utf8);  // invalid bytes become U+FFFD
-std::string utf8FromUiString(UiStringView text);   // lone surrogates become U+FFFD
+// UI texts from and to UTF-8: the common/utf.h conversions for the UiChar of
+// this platform, with LoneSurrogates::Replace (a UI text is read, never used
+// to find a file again): invalid bytes and lone surrogates become U+FFFD.
+UiString uiStringFromUtf8(std::string_view utf8);
+std::string utf8FromUiString(UiStringView text);
 
 }  // namespace imagotwin

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "common/ascii.h"
 #include "common/utf.h"
 
 namespace imagotwin {
@@ -11,14 +12,6 @@ namespace {
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    return true;
-}
 
 std::u16string_view trimTrailingSpace(std::u16string_view s) {
     while (!s.empty() && isWideSpace(s.back())) s.remove_suffix(1);
@@ -70,7 +63,7 @@ std::optional<std::u16string> ParseManifestChecksum(std::u16string_view text) {
         pos = end;
         while (pos < text.size() && (text[pos] == u'\r' || text[pos] == u'\n')) ++pos;
 
-        if (line.size() < kKey.size() || !equalsIgnoringCase(line.substr(0, kKey.size()), kKey)) continue;
+        if (line.size() < kKey.size() || !equalsIgnoringAsciiCase(line.substr(0, kKey.size()), kKey)) continue;
         std::u16string_view rest = skipBlanks(line.substr(kKey.size()));
         if (rest.empty() || rest.front() != u'=') continue;
         std::u16string_view value = trimTrailingSpace(skipBlanks(rest.substr(1)));
@@ -90,7 +83,7 @@ bool isSha256Hex(std::u16string_view text) {
 }
 
 bool checksumMatches(std::u16string_view computed, std::u16string_view expected) {
-    return equalsIgnoringCase(computed, expected);
+    return equalsIgnoringAsciiCase(computed, expected);
 }
 
 std::array<int64_t, 4> readVersionParts(std::u16string_view v) {

@@ -1,6 +1,7 @@
 // Entry names, attributes and times of ZIP entries.
 #include "zip/zip_names.h"
 
+#include "common/ascii.h"
 #include "zip/zip_bytes.h"
 
 namespace imagotwin {
@@ -31,16 +32,13 @@ std::u16string cleanEntryName(std::u16string name) {
 
 namespace {
 
-char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
-
 // Windows opens a device instead of a file for these names, whatever the
 // folder, the extension ("NUL.txt", "aux.tar.gz") and trailing blanks
 // ("CON .txt"): a file written there is silently lost or the write fails.
 bool isReservedDeviceName(std::u16string_view component) {
     std::u16string_view base = component.substr(0, component.find(u'.'));
     while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
-    std::u16string upper;
-    for (char16_t c : base) upper.push_back(asciiUpper(c));
+    const std::u16string upper = asciiUpper(base);
     if (upper == u"CON" || upper == u"PRN" || upper == u"AUX" || upper == u"NUL") return true;
     if (upper.size() == 4 && (upper.compare(0, 3, u"COM") == 0 || upper.compare(0, 3, u"LPT") == 0)) {
         const char16_t digit = upper[3];

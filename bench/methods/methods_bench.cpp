@@ -13,7 +13,8 @@
 
 #include "methods/algorithm.h"
 #include "methods/string_distances.h"
-#include "tests/methods/test_images.h"
+#include "tests/common/test_images.h"
+#include "tests/methods/method_test_helpers.h"
 
 using namespace imagotwin;
 using namespace imagotwin::testing;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "methods/pixel_sums.h"
-#include "tests/methods/test_images.h"
+#include "tests/common/test_images.h"
 
 using namespace imagotwin;
 using namespace imagotwin::methods;

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
-#include "engine/test_images.h"
+#include "common/test_images.h"
 #include "ui/app.h"
 #include "ui/main_window.h"
 #include "ui/settings_win.h"

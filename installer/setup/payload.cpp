@@ -52,9 +52,7 @@ std::optional<std::string> versionFromIni(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         std::string key(line.substr(0, eq));
         while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (key != "version") continue;
+        if (!equalsIgnoringAsciiCase(key, "version")) continue;
         std::string_view value = line.substr(eq + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         if (!value.empty()) return std::string(value);

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "common/utf.h"
 #include "installer/setup/setup_install_win.h"
 #include "installer/setup/setup_options.h"
 #include "installer/setup/setup_win.h"
@@ -210,10 +211,7 @@ void reportSilently(const std::wstring& message) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (!err || err == INVALID_HANDLE_VALUE) return;
     const std::wstring line = message + L"\r\n";
-    const int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), bytes.data(), n, nullptr, nullptr);
+    const std::string bytes = wideToUtf8(line, LoneSurrogates::Replace);
     DWORD put = 0;
     WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
 }

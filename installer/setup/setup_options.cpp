@@ -32,13 +32,6 @@ constexpr std::array<std::u16string_view, 37> kLanguageCodes{
 
 }  // namespace
 
-std::u16string asciiLower(std::u16string_view text) {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return out;
-}
-
 std::vector<std::u16string> splitCommandLine(std::u16string_view line) {
     std::vector<std::u16string> args;
     size_t i = 0;

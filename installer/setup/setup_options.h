@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace imagotwin::setup {
 
 // Splits a command line into arguments with the rules of CommandLineToArgvW
@@ -68,9 +70,5 @@ struct UninstallOptions {
 };
 
 UninstallOptions parseUninstallOptions(const std::vector<std::u16string>& args);
-
-// ASCII letter case folding, enough for option names, hexadecimal digits and
-// drive letters; other characters stay as they are.
-std::u16string asciiLower(std::u16string_view text);
 
 }  // namespace imagotwin::setup

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace imagotwin::setup;
+using imagotwin::asciiLower;
 
 constexpr const wchar_t* kTitle = L"Imagotwin";
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "cache/path_utf8.h"
+#include "common/path_text.h"
 #include "common/file_size_limit.h"
 #include "common/temp_folder.h"
 
@@ -195,17 +195,17 @@ TEST(FeatureCache, PruneDropsEntriesOfVanishedFiles) {
     writeBytes(dir / "kept.jpg", "x");
     writeBytes(dir / "old name.jpg", "y");
     FeatureCache cache;
-    cache.insert("dhash:16@v2|" + pathToUtf8(dir / "kept.jpg"), CacheEntry{});
-    cache.insert("dhash:8@v2|" + pathToUtf8(dir / "kept.jpg"), CacheEntry{});
-    cache.insert("dhash:16@v2|" + pathToUtf8(dir / "old name.jpg"), CacheEntry{});
-    cache.insert("dhash:16@v2|" + pathToUtf8(dir / "never there.jpg"), CacheEntry{});
+    cache.insert("dhash:16@v2|" + pathKeyUtf8(dir / "kept.jpg"), CacheEntry{});
+    cache.insert("dhash:8@v2|" + pathKeyUtf8(dir / "kept.jpg"), CacheEntry{});
+    cache.insert("dhash:16@v2|" + pathKeyUtf8(dir / "old name.jpg"), CacheEntry{});
+    cache.insert("dhash:16@v2|" + pathKeyUtf8(dir / "never there.jpg"), CacheEntry{});
     cache.insert("no separator", CacheEntry{});
 
     std::filesystem::rename(dir / "old name.jpg", dir / "new name.jpg");
     EXPECT_EQ(cache.prune(), 3u);
     EXPECT_EQ(cache.size(), 2u);
-    EXPECT_NE(cache.find("dhash:16@v2|" + pathToUtf8(dir / "kept.jpg")), nullptr);
-    EXPECT_NE(cache.find("dhash:8@v2|" + pathToUtf8(dir / "kept.jpg")), nullptr);
+    EXPECT_NE(cache.find("dhash:16@v2|" + pathKeyUtf8(dir / "kept.jpg")), nullptr);
+    EXPECT_NE(cache.find("dhash:8@v2|" + pathKeyUtf8(dir / "kept.jpg")), nullptr);
 }
 
 TEST(FeatureCache, SaveReplacesAnOlderCacheFile) {

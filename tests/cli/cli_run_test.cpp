@@ -10,6 +10,7 @@
 #endif
 
 #include "common/temp_folder.h"
+#include "common/test_images.h"
 
 namespace imagotwin::cli {
 namespace {
@@ -22,30 +23,8 @@ using testing::writeBytes;
 // A 64 x 48 24-bit BMP of random 8 x 8 grey blocks; each seed gives a picture
 // that no hash mistakes for another seed's. 54 + 64 * 3 * 48 = 9270 bytes.
 std::string blockBmp(uint32_t seed) {
-    const int w = 64, h = 48;
-    std::string b(54, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 54 + w * 3 * h);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    b[26] = 1;
-    b[28] = 24;
-    uint8_t cells[6][8];
-    uint32_t s = seed * 2654435761u + 1;
-    for (auto& row : cells)
-        for (uint8_t& c : row) {
-            s = s * 1664525u + 1013904223u;
-            c = uint8_t(s >> 24);
-        }
-    for (int y = h - 1; y >= 0; --y)  // bottom row first
-        for (int x = 0; x < w; ++x) b.append(3, char(cells[y / 8][x / 8]));
-    return b;
+    const testing::Bytes bmp = testing::encodeBmp(testing::greyCells(64, 48, 8, seed));
+    return std::string(bmp.begin(), bmp.end());
 }
 
 class CliRun : public ::testing::Test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cache/path_utf8.h"
+#include "common/path_text.h"
 
 namespace imagotwin {
 namespace {
@@ -47,7 +47,7 @@ TEST(MethodTag, KeyIsTagBarPath) {
 TEST(MethodTag, KeyNamesTheFileWhateverTheSpellingAndWorkingFolder) {
     const fs::path cwd = fs::current_path();
     const fs::path full = (cwd / "pics" / "a.jpg").lexically_normal();
-    const std::string expected = "dhash:16@v2|" + pathToUtf8(full);
+    const std::string expected = "dhash:16@v2|" + pathKeyUtf8(full);
     for (const fs::path& spelling : {fs::path("pics/a.jpg"), fs::path("./pics/a.jpg"),
                                      fs::path("pics/./x/../a.jpg"), full})
         EXPECT_EQ(cacheKey("dhash:16@v2", spelling), expected) << spelling;

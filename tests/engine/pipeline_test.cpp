@@ -10,12 +10,12 @@
 #include <string>
 
 #include "cache/feature_cache.h"
-#include "cache/path_utf8.h"
+#include "common/path_text.h"
 #include "common/temp_folder.h"
+#include "common/test_images.h"
 #include "engine/cache_tag.h"
 #include "engine/file_system.h"
 #include "engine/sha256.h"
-#include "engine/test_images.h"
 
 namespace imagotwin {
 namespace {
@@ -23,12 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::blobs;
 using testing::flat;
-using testing::Raster;
+using testing::Picture;
+using testing::pngHeaderOnly;
 using testing::readBytes;
 using testing::TempFolder;
 using testing::touched;
 using testing::writeBmp;
 using testing::writeBytes;
+using testing::writeImageFile;
 
 struct Event {
     std::string phase;
@@ -97,7 +99,7 @@ SearchRequest similarRequest(const fs::path& folder) {
 // a, a near copy b, two unrelated pictures, a single-colour picture, a file
 // that is not an image and an empty file.
 void writeMixedFolder(const TempFolder& dir) {
-    const Raster a = blobs(64, 48, 1);
+    const Picture a = blobs(64, 48, 1);
     writeBmp(dir / "a.bmp", a);
     writeBmp(dir / "b.bmp", touched(a, 6, 9));
     writeBmp(dir / "c.bmp", blobs(64, 48, 2));
@@ -176,15 +178,13 @@ TEST(Search, SimilarModeGroupsNearCopiesAndCountsTheRest) {
 
 TEST(Search, RequestOptionsReachTheComparison) {
     TempFolder dir;
-    const Raster a = blobs(64, 48, 21);
+    const Picture a = blobs(64, 48, 21);
     writeBmp(dir / "a.bmp", a);
-    Raster big{128, 96, std::vector<uint8_t>(128 * 96 * 3)};  // a at twice the size
-    for (int y = 0; y < 96; ++y)
-        for (int x = 0; x < 128; ++x) std::memcpy(big.at(x, y), a.at(x / 2, y / 2), 3);
+    const Picture big = testing::fromFunction(  // a at twice the size
+        128, 96, [&](int x, int y, uint8_t* px) { std::memcpy(px, a.at(x / 2, y / 2), 4); });
     writeBmp(dir / "b-large.bmp", big);
-    Raster turned{48, 64, std::vector<uint8_t>(48 * 64 * 3)};  // a rotated by 90 degrees clockwise
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 48; ++x) std::memcpy(turned.at(x, y), a.at(y, 47 - x), 3);
+    const Picture turned = testing::fromFunction(  // a rotated by 90 degrees clockwise
+        48, 64, [&](int x, int y, uint8_t* px) { std::memcpy(px, a.at(y, 47 - x), 4); });
     writeBmp(dir / "c-turned.bmp", turned);
 
     const struct {
@@ -210,7 +210,8 @@ TEST(Search, RequestOptionsReachTheComparison) {
 
 TEST(Search, ExactModeGroupsEqualBytesInDigestOrder) {
     TempFolder dir;
-    const std::string picture = testing::bmpBytes(blobs(40, 30, 5));
+    const testing::Bytes bmp = testing::encodeBmp(blobs(40, 30, 5));
+    const std::string picture(bmp.begin(), bmp.end());
     std::string retagged = picture;
     retagged[6] = 1;  // a reserved header byte: same picture, other bytes
     writeBytes(dir / "one" / "x.bmp", picture);
@@ -298,33 +299,13 @@ TEST(Search, OversizedFilesAreBoundedNotFatal) {
 }
 
 #ifndef _WIN32
-// A PNG that has only its signature, IHDR (w x h, 8-bit grey) and IEND.
-std::string pngHeaderOnly(uint32_t w, uint32_t h) {
-    auto crc = [](const std::string& data) {
-        uint32_t c = 0xFFFFFFFFu;
-        for (unsigned char b : data) {
-            c ^= b;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xFFFFFFFFu;
-    };
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    auto chunk = [&](const std::string& type, const std::string& data) {
-        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
-    };
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be32(w) + be32(h) + std::string("\x08\0\0\0\0", 5)) +
-           chunk("IEND", "");
-}
-
 // Exact mode reads only headers, so no size is too large to report, also for
 // a file hashed in chunks.
 TEST(Search, ExactModeReportsHeaderSizesOfAnySize) {
     TempFolder dir;
-    writeBytes(dir / "panorama.png", pngHeaderOnly(70000, 8));
-    writeBytes(dir / "scan.png", pngHeaderOnly(100000, 100000));
-    writeBytes(dir / "big.png", pngHeaderOnly(16400, 16400));
+    writeImageFile(dir / "panorama.png", pngHeaderOnly(70000, 8));
+    writeImageFile(dir / "scan.png", pngHeaderOnly(100000, 100000));
+    writeImageFile(dir / "big.png", pngHeaderOnly(16400, 16400));
     fs::resize_file(dir / "big.png", kMaxWholeHashBytes + 1);  // sparse
     SearchRequest r;
     r.folders = {dir.path()};
@@ -355,7 +336,7 @@ TEST(Search, CacheServesUnchangedFiles) {
     FeatureCache cache;
     ASSERT_TRUE(cache.load(r.cachePath));
     EXPECT_EQ(cache.size(), 5u);  // every analysed file, the single-colour one included
-    EXPECT_NE(cache.find("dhash:16@v2|" + pathToUtf8(images / "a.bmp")), nullptr);
+    EXPECT_NE(cache.find("dhash:16@v2|" + pathKeyUtf8(images / "a.bmp")), nullptr);
 
     Outcome second = search(r);
     expectInvariants(second.result);
@@ -375,9 +356,9 @@ TEST(Search, CacheServesUnchangedFiles) {
     Outcome third = search(r);
     EXPECT_EQ(third.result.fromCache, 2u);
     ASSERT_TRUE(cache.load(r.cachePath));
-    EXPECT_EQ(cache.find("dhash:16@v2|" + pathToUtf8(images / "c.bmp")), nullptr);
-    EXPECT_EQ(cache.find("dhash:8@v2|" + pathToUtf8(images / "c.bmp")), nullptr);
-    EXPECT_NE(cache.find("dhash:16@v2|" + pathToUtf8(images / "c2.bmp")), nullptr);
+    EXPECT_EQ(cache.find("dhash:16@v2|" + pathKeyUtf8(images / "c.bmp")), nullptr);
+    EXPECT_EQ(cache.find("dhash:8@v2|" + pathKeyUtf8(images / "c.bmp")), nullptr);
+    EXPECT_NE(cache.find("dhash:16@v2|" + pathKeyUtf8(images / "c2.bmp")), nullptr);
 }
 
 TEST(Search, DamagedCacheIsReplacedAndNoCacheMeansNoFile) {

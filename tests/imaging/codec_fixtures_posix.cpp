@@ -13,7 +13,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-namespace imagotwin::test {
+namespace imagotwin::testing {
 
 Bytes libJpeg(const Picture& p, JpegKind kind, int quality) {
     jpeg_compress_struct cinfo;
@@ -269,4 +269,4 @@ Bytes gifWithSecondFrame(const Bytes& first, const Bytes& secondGif) {
     return b;
 }
 
-}  // namespace imagotwin::test
+}  // namespace imagotwin::testing

@@ -3,9 +3,9 @@
 // and tiled TIFF, WebP, HEIF). Linux only.
 #pragma once
 
-#include "image_fixtures.h"
+#include "common/image_encoders.h"
 
-namespace imagotwin::test {
+namespace imagotwin::testing {
 
 enum class JpegKind { Baseline, Progressive, Grey, AdobeCmyk };
 Bytes libJpeg(const Picture& p, JpegKind kind, int quality = 90);
@@ -24,4 +24,4 @@ Bytes libHeif(const Picture& p, int quality = 90);
 // have the same size; the second reuses the first's global colour table).
 Bytes gifWithSecondFrame(const Bytes& first, const Bytes& secondGif);
 
-}  // namespace imagotwin::test
+}  // namespace imagotwin::testing

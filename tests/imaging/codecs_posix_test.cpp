@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "codec_fixtures_posix.h"
-#include "image_fixtures.h"
+#include "common/image_encoders.h"
 #include "imaging/decode.h"
 
 using namespace imagotwin;
-using namespace imagotwin::test;
+using namespace imagotwin::testing;
 
 namespace {
 
@@ -98,18 +98,6 @@ TEST(LinuxCodecs, FirstFrameOfMultiFrameFiles) {
     }
 }
 
-// A photo-like picture: smooth shading, edges and fine texture.
-Picture photoLike(int w, int h) {
-    return fromFunction(w, h, [&](int x, int y, uint8_t* px) {
-        const double fx = double(x) / w, fy = double(y) / h;
-        const bool disc = (fx - 0.4) * (fx - 0.4) + (fy - 0.5) * (fy - 0.5) < 0.05;
-        const int texture = ((x * 7 + y * 13) % 17) - 8;
-        px[0] = uint8_t(std::clamp(int(disc ? 220 : 60 + 150 * fx) + texture, 0, 255));
-        px[1] = uint8_t(std::clamp(int(disc ? 90 : 40 + 170 * fy) + texture, 0, 255));
-        px[2] = uint8_t(std::clamp(int(120 + 100 * (fx - fy)) + texture, 0, 255));
-    });
-}
-
 // The reduced JPEG path (n/8 IDCT, no fancy upsampling, then the area
 // filter) against a full-size decode reduced with resampleArea.
 TEST(LinuxCodecs, JpegScaledDecodeMatchesFullDecode) {
@@ -120,7 +108,7 @@ TEST(LinuxCodecs, JpegScaledDecodeMatchesFullDecode) {
                           {1200, 900, 100, 100, 75}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const Bytes jpeg = libJpeg(photoLike(c.w, c.h), JpegKind::Baseline, 90);
+        const Bytes jpeg = libJpeg(photoLikePicture(c.w, c.h), JpegKind::Baseline, 90);
         GreyImage full, scaled;
         ASSERT_TRUE(decodeGrey(jpeg, 0, full));
         ASSERT_TRUE(decodeGrey(jpeg, c.maxSide, scaled));

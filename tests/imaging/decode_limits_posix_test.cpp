@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "codec_fixtures_posix.h"
-#include "image_fixtures.h"
+#include "common/image_encoders.h"
 #include "imaging/decode.h"
 
 using namespace imagotwin;
-using namespace imagotwin::test;
+using namespace imagotwin::testing;
 
 namespace {
 

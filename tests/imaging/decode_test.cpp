@@ -11,11 +11,11 @@
 #include <random>
 #include <thread>
 
-#include "image_fixtures.h"
+#include "common/image_encoders.h"
 #include "imaging/decode.h"
 
 using namespace imagotwin;
-using namespace imagotwin::test;
+using namespace imagotwin::testing;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "image_fixtures.h"
+#include "common/image_encoders.h"
 #include "imaging/decode.h"
 
 #ifndef _WIN32
@@ -19,7 +19,7 @@
 #endif
 
 using namespace imagotwin;
-using namespace imagotwin::test;
+using namespace imagotwin::testing;
 
 namespace {
 

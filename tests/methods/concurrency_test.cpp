@@ -3,7 +3,8 @@
 #include <thread>
 
 #include "methods/algorithm.h"
-#include "methods/test_images.h"
+#include "common/test_images.h"
+#include "methods/method_test_helpers.h"
 
 using namespace imagotwin;
 using namespace imagotwin::testing;

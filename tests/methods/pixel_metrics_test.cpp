@@ -7,7 +7,7 @@
 
 #include "methods/algorithm.h"
 #include "methods/pixel_metrics.h"
-#include "methods/test_images.h"
+#include "common/test_images.h"
 
 using namespace imagotwin;
 using namespace imagotwin::testing;

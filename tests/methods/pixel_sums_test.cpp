@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "methods/pixel_sums.h"
-#include "methods/test_images.h"
+#include "common/test_images.h"
 
 using namespace imagotwin;
 using namespace imagotwin::methods;

@@ -6,7 +6,8 @@
 #include "methods/algorithm.h"
 #include "methods/gradient_hashes.h"
 #include "methods/method_table.h"
-#include "methods/test_images.h"
+#include "common/test_images.h"
+#include "methods/method_test_helpers.h"
 
 using namespace imagotwin;
 using namespace imagotwin::testing;

@@ -4,7 +4,7 @@
 
 #include "methods/algorithm.h"
 #include "methods/string_distances.h"
-#include "methods/test_images.h"
+#include "common/test_images.h"
 
 using namespace imagotwin;
 using namespace imagotwin::testing;

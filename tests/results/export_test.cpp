@@ -120,13 +120,6 @@ TEST(Export, EscapesQuotesAndControlsButKeepsUtf8Raw) {
     }
 }
 
-#ifdef _WIN32
-TEST(Export, UnpairedSurrogateOfAWindowsNameBecomesReplacementCharacter) {
-    const std::wstring name{L'a', wchar_t(0xD800), L'.', L'j', L'p', L'g'};
-    EXPECT_EQ(pathUtf8(std::filesystem::path(name)), "a\xEF\xBF\xBD.jpg");
-}
-#endif
-
 TEST(Export, AlgorithmNameIsEscapedToo) {
     SearchResult r;
     r.algorithm = "odd \"name\"\\";
@@ -242,7 +235,6 @@ TEST(Export, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     const std::string fixed = "/p/caf\xEF\xBF\xBD-\xEF\xBF\xBD.jpg";
     EXPECT_NE(jsonExportText(snap).find("{\"path\": \"" + fixed + "\""), std::string::npos);
     EXPECT_NE(csvExportText(snap).find(",\"" + fixed + "\"\r\n"), std::string::npos);
-    EXPECT_EQ(fileNameUtf8(bad.path), "caf\xEF\xBF\xBD-\xEF\xBF\xBD.jpg");
 }
 #endif
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/temp_folder.h"
-#include "engine/test_images.h"
+#include "common/test_images.h"
 #include "results/export.h"
 #include "ui/app.h"
 #include "win/window_test_util.h"

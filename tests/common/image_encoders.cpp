@@ -1,4 +1,4 @@
-#include "image_fixtures.h"
+#include "common/image_encoders.h"
 
 #include <zlib.h>
 
@@ -22,7 +22,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-namespace imagotwin::test {
+namespace imagotwin::testing {
 
 namespace {
 
@@ -42,61 +42,6 @@ void set32be(uint8_t* p, uint32_t v) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> Picture::rgb() const {
-    std::vector<uint8_t> out(size_t(w) * size_t(h) * 3);
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) std::memcpy(&out[3 * i], &rgba[4 * i], 3);
-    return out;
-}
-
-Picture fromFunction(int w, int h, const std::function<void(int, int, uint8_t*)>& f) {
-    Picture p;
-    p.w = w;
-    p.h = h;
-    p.rgba.assign(size_t(w) * size_t(h) * 4, 255);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) f(x, y, p.at(x, y));
-    return p;
-}
-
-Picture solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    return fromFunction(w, h, [&](int, int, uint8_t* px) {
-        px[0] = r;
-        px[1] = g;
-        px[2] = b;
-        px[3] = a;
-    });
-}
-
-Picture gradient(int w, int h) {
-    return fromFunction(w, h, [&](int x, int y, uint8_t* px) {
-        px[0] = uint8_t(x * 255 / std::max(1, w - 1));
-        px[1] = uint8_t(y * 255 / std::max(1, h - 1));
-        px[2] = uint8_t((x + y) * 255 / std::max(1, w + h - 2));
-    });
-}
-
-Picture blocks(int w, int h) {
-    static const uint8_t colours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {200, 100, 50}};
-    return fromFunction(w, h, [&](int x, int y, uint8_t* px) {
-        std::memcpy(px, colours[(x / 8 + 2 * (y / 8)) % 6], 3);
-    });
-}
-
-GreyImage expectedGrey(const Picture& p) {
-    GreyImage g;
-    g.width = p.w;
-    g.height = p.h;
-    g.sourceWidth = p.w;
-    g.sourceHeight = p.h;
-    g.pixels.resize(size_t(p.w) * size_t(p.h));
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            const uint8_t* px = p.at(x, y);
-            g.pixels[size_t(y) * size_t(p.w) + size_t(x)] = greyFromRgb(px[0], px[1], px[2]);
-        }
-    return g;
-}
 
 // ---- PNG ------------------------------------------------------------------
 
@@ -206,35 +151,6 @@ Bytes withPngSize(Bytes png, uint32_t w, uint32_t h) {
 }
 
 // ---- BMP, PNM, TGA ---------------------------------------------------------
-
-Bytes encodeBmp(const Picture& p) {
-    const uint32_t stride = (uint32_t(p.w) * 3 + 3) & ~3u;
-    Bytes b = {'B', 'M'};
-    put32le(b, 54 + stride * uint32_t(p.h));
-    put32le(b, 0);
-    put32le(b, 54);
-    put32le(b, 40);
-    put32le(b, uint32_t(p.w));
-    put32le(b, uint32_t(p.h));
-    put16le(b, 1);
-    put16le(b, 24);
-    put32le(b, 0);
-    put32le(b, stride * uint32_t(p.h));
-    put32le(b, 2835);
-    put32le(b, 2835);
-    put32le(b, 0);
-    put32le(b, 0);
-    for (int y = p.h - 1; y >= 0; --y) {
-        for (int x = 0; x < p.w; ++x) {
-            const uint8_t* px = p.at(x, y);
-            b.push_back(px[2]);
-            b.push_back(px[1]);
-            b.push_back(px[0]);
-        }
-        for (uint32_t pad = uint32_t(p.w) * 3; pad < stride; ++pad) b.push_back(0);
-    }
-    return b;
-}
 
 Bytes withBmpSize(Bytes bmp, int32_t w, int32_t h) {
     std::memcpy(&bmp[18], &w, 4);  // the test machines are little-endian
@@ -462,12 +378,4 @@ Bytes randomBytes(size_t n, uint32_t seed) {
     return b;
 }
 
-double meanAbsDiff(const GreyImage& a, const GreyImage& b) {
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty())
-        return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-    return sum / double(a.pixels.size());
-}
-
-}  // namespace imagotwin::test
+}  // namespace imagotwin::testing
