@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "methods/ssim_terms.h"
-#include "methods/test_images.h"
+#include "common/test_images.h"
 
 using namespace imagotwin::methods;
 using imagotwin::testing::Lcg;
