@@ -168,7 +168,15 @@ void onCreate(App& app, HWND window) {
 // between is answered at once: the window's icons (until then the class
 // icons, the same picture) and the folder lists' shell icons; then the views
 // not shown yet, so that their first show is as quick as any later one.
+//
+// A search started before this work is done comes first: while it runs the
+// window only answers, and the rest follows once the search has ended (a
+// view the search's end needs is made then, as on any first show).
 void onIdleStart(App& app) {
+    if (app.run->running) {
+        SetTimer(app.window, kIdleStartTimerId, 100, nullptr);
+        return;
+    }
     switch (app.idleStartStep++) {
         case 0:
             setWindowIcons(app);
