@@ -39,34 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-struct Box {
-    std::wstring text, caption;
-    UINT type;
-};
-
-class FakeDialogs final : public DialogHost {
-public:
-    std::vector<Box> boxes;
-    std::deque<std::optional<std::wstring>> folders;  // answers of the folder browser, in order
-    std::vector<std::wstring> browserTitles;
-
-    int messageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) override {
-        boxes.push_back({text, caption, type});
-        return IDOK;
-    }
-    std::optional<std::wstring> browseFolder(HWND, const std::wstring& title) override {
-        browserTitles.push_back(title);
-        if (folders.empty()) return std::nullopt;
-        auto answer = folders.front();
-        folders.pop_front();
-        return answer;
-    }
-    std::optional<std::wstring> saveFileName(HWND, const std::wstring&, const std::wstring&,
-                                             const std::wstring&) override {
-        return std::nullopt;
-    }
-};
-
 std::wstring header(HWND list, int column) {
     wchar_t buffer[256] = {};
     LVCOLUMNW c{};
@@ -136,7 +108,7 @@ protected:
     }
 
     TempFolder temp_;
-    FakeDialogs dialogs_;
+    ScriptedDialogs dialogs_;
     AppSettings settings_;
     std::unique_ptr<App> app_;
     int savedLanguage_ = kEnglish;
@@ -179,7 +151,7 @@ TEST_F(MainWindowTest, AddFolderLinkAsksTheFolderBrowserAndRemoveTakesTheSelecte
     const std::wstring a = folder(L"A"), b = folder(L"B"), c = folder(L"C");
     dialogs_.folders = {a, std::nullopt, b, c, a};
     for (int i = 0; i < 5; ++i) command(kAddFolderId, STN_CLICKED);
-    EXPECT_EQ(dialogs_.browserTitles.front(), L"Choose a folder with images");
+    EXPECT_EQ(dialogs_.browseTitles.front(), L"Choose a folder with images");
     HWND list = control(kFolderListId);
     ASSERT_EQ(column(list, 1), (std::vector<std::wstring>{a, b, c}));  // cancelled and repeated: nothing
 

@@ -37,36 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-struct Box {
-    std::wstring text, caption;
-    UINT type;
-};
-
-// Answers the questions in order (IDYES when none is left) and records them.
-class FakeDialogs final : public DialogHost {
-public:
-    std::vector<Box> boxes;
-    std::deque<int> answers;
-    std::optional<std::wstring> folder;
-    std::optional<std::wstring> saveAnswer;
-    std::vector<std::wstring> saveDefaults, saveFilters;
-
-    int messageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) override {
-        boxes.push_back({text, caption, type});
-        if (answers.empty()) return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::wstring> browseFolder(HWND, const std::wstring&) override { return folder; }
-    std::optional<std::wstring> saveFileName(HWND, const std::wstring&, const std::wstring& defaultName,
-                                             const std::wstring& filter) override {
-        saveDefaults.push_back(defaultName);
-        saveFilters.push_back(filter);
-        return saveAnswer;
-    }
-};
-
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000) {
     return imagotwin::PumpUntil(nullptr, done, timeoutMs);
 }
@@ -177,7 +147,7 @@ protected:
     std::wstring status() { return WindowText(control(kResultsSummaryId)); }
 
     TempFolder temp_;
-    FakeDialogs dialogs_;
+    ScriptedDialogs dialogs_;
     std::unique_ptr<App> app_;
 };
 
@@ -327,7 +297,7 @@ TEST_F(ResultsViewTest, MoveTakesTheNextFreeNumberedName) {
     testing::writeBytes(target / L"a_2.jpg", "two");
     showResult({ref, a}, {{{0, 100.0f}, {1, 90.0f}}});
     tick(1);
-    dialogs_.folder = target.wstring();
+    dialogs_.folders = {target.wstring()};
     command(kMoveButtonId);
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     EXPECT_EQ(dialogs_.boxes[0].text, L"Move 1 file(s)?");
@@ -339,7 +309,7 @@ TEST_F(ResultsViewTest, MoveTakesTheNextFreeNumberedName) {
 
     // Cancelling the folder browser moves nothing.
     tick(0);
-    dialogs_.folder.reset();
+    dialogs_.folders.clear();
     command(kMenuMove);
     EXPECT_TRUE(fs::exists(ref));
     EXPECT_EQ(ListView_GetItemCount(list()), 1);
@@ -366,7 +336,7 @@ TEST_F(ResultsViewTest, DeleteAsksWithWarningAndSevenFailuresListFive) {
 
     command(kMenuDelete);
     ASSERT_EQ(dialogs_.boxes.size(), 3u);
-    const Box& report = dialogs_.boxes[2];
+    const ScriptedDialogs::Box& report = dialogs_.boxes[2];
     EXPECT_EQ(report.text, L"1 succeeded, 7 failed:\nmissing1.bmp: File not found\nmissing2.bmp: File not found"
                            L"\nmissing3.bmp: File not found\nmissing4.bmp: File not found\nmissing5.bmp: File not found");
     EXPECT_EQ(report.caption, L"Imagotwin");

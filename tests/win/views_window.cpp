@@ -10,19 +10,6 @@
 
 namespace imagotwin::test {
 
-int ScriptedDialogs::messageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) {
-    boxes.push_back({text, caption, type});
-    return IDOK;
-}
-
-std::optional<std::wstring> ScriptedDialogs::browseFolder(HWND, const std::wstring& title) {
-    browseTitles.push_back(title);
-    if (folders.empty()) return std::nullopt;
-    std::wstring f = folders.front();
-    folders.pop_front();
-    return f;
-}
-
 ScratchFolder::ScratchFolder() {
     const DWORD needed = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
     if (needed > 0) {

@@ -21,28 +21,9 @@
 #include "common/temp_folder.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
+#include "win/window_test_util.h"
 
 namespace imagotwin::test {
-
-// Message boxes are recorded; folder browsers return the queued answers
-// (nothing, as when cancelled, once the queue is empty).
-class ScriptedDialogs final : public DialogHost {
-public:
-    struct Box {
-        std::wstring text, caption;
-        UINT type;
-    };
-    std::vector<Box> boxes;
-    std::deque<std::wstring> folders;
-    std::vector<std::wstring> browseTitles;
-
-    int messageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) override;
-    std::optional<std::wstring> browseFolder(HWND, const std::wstring& title) override;
-    std::optional<std::wstring> saveFileName(HWND, const std::wstring&, const std::wstring&,
-                                             const std::wstring&) override {
-        return std::nullopt;
-    }
-};
 
 // A fresh folder for one test; LOCALAPPDATA points into it while it lives,
 // so the feature cache file is the test's own.
