@@ -47,24 +47,6 @@ size_t readBufferSize(size_t chunkSize, uint64_t fileSize) {
     return size_t(std::min<uint64_t>(chunkSize, want));
 }
 
-bool readFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out) {
-    out.clear();
-    // A file too large for memory must count as unreadable, not end the worker.
-    try {
-        std::error_code ec;
-        const uintmax_t size = std::filesystem::file_size(path, ec);  // a hint: the file may change
-        if (!ec && size <= uintmax_t(SIZE_MAX)) out.reserve(size_t(size));
-        bool ok = readFileChunks(path, size_t(16) << 20, [&](const uint8_t* data, size_t size) {
-            out.insert(out.end(), data, data + size);
-        });
-        if (ok) return true;
-    } catch (...) {
-    }
-    out.clear();
-    out.shrink_to_fit();
-    return false;
-}
-
 bool probeHeader(const std::vector<uint8_t>& bytes, int32_t& width, int32_t& height) {
     width = 0;
     height = 0;
