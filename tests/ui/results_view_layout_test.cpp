@@ -74,8 +74,9 @@ TEST(ResultsViewLayout, FittedColumnsFillTheListWidth) {
         SCOPED_TRACE(c.name);
         const std::array<int, 5> w = FittedResultColumnWidths(c.listWidth, c.dpi);
         EXPECT_EQ(w, c.widths);
-        if (c.listWidth >= 6 * LayoutSize{0, 0, c.dpi}.S(100))
+        if (c.listWidth >= 6 * LayoutSize{0, 0, c.dpi}.S(100)) {
             EXPECT_EQ(w[0] + w[1] + w[2] + w[3] + w[4], c.listWidth) << "no pixel left over, none too many";
+        }
     }
 }
 
